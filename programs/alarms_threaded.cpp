@@ -1,0 +1,7 @@
+// alarms_threaded: five alarm threads, no display lock, 32-bit time.
+#include "alarm/build_choices.h"
+#include "alarm/frame.h"
+
+static_assert(kThreaded && !kDisplayLock && kTimeBits == 32);
+
+int main(int, char**, char**) { return AlarmMain(); }
