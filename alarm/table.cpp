@@ -25,6 +25,6 @@ TimeValue ReadTime() {
 }
 
 TimeValue TimeDiff(TimeValue tLater, TimeValue tEarlier) {
-  return static_cast<TimeValue>(static_cast<UTimeValue>(static_cast<UTimeValue>(tLater) -
-                                                        static_cast<UTimeValue>(tEarlier)));
+  return static_cast<TimeValue>(
+      static_cast<UTimeValue>(static_cast<UTimeValue>(tLater) - static_cast<UTimeValue>(tEarlier)));
 }

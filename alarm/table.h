@@ -6,10 +6,10 @@
 inline constexpr int kAlarmCount = 5;
 
 struct AlarmTable {
-  TimeValue tStart;                // calendar time every alarm counts from
-  TimeValue tAlarm[kAlarmCount];   // wake times, in seconds after tStart
+  TimeValue tStart;               // calendar time every alarm counts from
+  TimeValue tAlarm[kAlarmCount];  // wake times, in seconds after tStart
 #if ALARM_DISPLAY_LOCK
-  CriticalSection csDisplay;       // held for one redraw at a time; the driver owns its life
+  CriticalSection csDisplay;  // held for one redraw at a time; the driver owns its life
 #endif
 };
 

@@ -52,7 +52,9 @@ void WaitForThreads(int n, ThreadHandle* phThreads) {
   }
 }
 
-void InitLock(CriticalSection& cs) { pthread_mutex_init(new (cs.abStorage) pthread_mutex_t, nullptr); }
+void InitLock(CriticalSection& cs) {
+  pthread_mutex_init(new (cs.abStorage) pthread_mutex_t, nullptr);
+}
 void EnterLock(CriticalSection& cs) { pthread_mutex_lock(Mutex(cs)); }
 void LeaveLock(CriticalSection& cs) { pthread_mutex_unlock(Mutex(cs)); }
 void DeleteLock(CriticalSection& cs) { pthread_mutex_destroy(Mutex(cs)); }

@@ -1,0 +1,158 @@
+#include "support.h"
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "alarm/countdown.h"
+#include "alarm/table.h"
+#include "platform/thread.h"
+
+namespace {
+int nTestsInProcess = 0;
+}
+
+void AlarmTest::SetUp() {
+  ASSERT_EQ(++nTestsInProcess, 1) << "each test needs a fresh process: run them through ctest";
+  FakeReset();
+}
+
+void AlarmTest::TearDown() { FakeReset(); }
+
+std::function<std::int64_t()> SteppingClock(std::int64_t tStart, int nReadsPerSecond) {
+  auto pnReads = std::make_shared<std::atomic<std::int64_t>>(0);
+  return [=] { return tStart + pnReads->fetch_add(1) / nReadsPerSecond; };
+}
+
+std::function<std::int64_t()> LockstepClock(std::int64_t tStart, std::vector<std::intptr_t> vIds) {
+  struct State {
+    std::mutex mtx;
+    std::int64_t t;
+    std::map<std::intptr_t, int> mReads;  // readings of the current second, per thread
+  };
+  auto pState = std::make_shared<State>();
+  pState->t = tStart;
+  return [=] {
+    std::lock_guard<std::mutex> lock(pState->mtx);
+    std::intptr_t nThread = FakeCurrentThread();
+    if (nThread < 0) return pState->t;
+    ++pState->mReads[nThread];
+    bool bAllDone = true;
+    for (std::intptr_t nId : vIds) {
+      if (pState->mReads[nId] < 2 && !FakeThreadEnded(nId)) bAllDone = false;
+    }
+    if (bAllDone) {
+      pState->mReads.clear();
+      return pState->t++;
+    }
+    return pState->t;
+  };
+}
+
+std::function<std::int64_t()> ScriptClock(std::vector<std::int64_t> vtReadings) {
+  auto pnNext = std::make_shared<std::atomic<std::size_t>>(0);
+  return [=] {
+    std::size_t n = pnNext->fetch_add(1);
+    return vtReadings[std::min(n, vtReadings.size() - 1)];
+  };
+}
+
+void RunOneCountdown(int idx, std::function<std::int64_t()> fnClock) {
+#if ALARM_DISPLAY_LOCK
+  AlarmTable& rTable = GetAlarmTable();
+  InitLock(rTable.csDisplay);
+#endif
+  FakeSetClock(std::move(fnClock));
+  ThreadHandle hThread = StartThread(AlarmCountdown, idx);
+  WaitForThreads(1, &hThread);
+#if ALARM_DISPLAY_LOCK
+  DeleteLock(rTable.csDisplay);
+#endif
+}
+
+AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
+  struct Open {
+    Redraw redraw;
+    int nPrints = 0;
+  };
+  AlarmRun run;
+  run.vShown.resize(5);
+  run.vBellAfter.resize(5, 0);
+  std::map<std::intptr_t, Open> mOpen;  // redraws under way, per thread
+  for (const ConsoleEvent& event : vEvents) {
+    bool bBell = event.kind == EventKind::kPrint && event.sText == "\a";
+    if (!bBell) {
+      for (auto& [nThread, open] : mOpen) {
+        if (nThread != event.nThread) open.redraw.bWhole = false;
+      }
+    }
+    auto it = mOpen.find(event.nThread);
+    if (event.kind == EventKind::kClear) {
+      if (it != mOpen.end()) run.vProblems.push_back("clear inside a redraw");
+      mOpen[event.nThread] = Open{Redraw{event.nThread, -1, -1, "", true}};
+      continue;
+    }
+    if (event.kind != EventKind::kPrint) {
+      run.vProblems.push_back("a key was read");
+      continue;
+    }
+    if (bBell) {
+      if (it != mOpen.end()) run.vProblems.push_back("bell inside its own redraw");
+      run.vBells.push_back(event.nThread);
+      continue;
+    }
+    if (it == mOpen.end()) {
+      run.vProblems.push_back("print outside a redraw: " + Visible(event.sText));
+      continue;
+    }
+    Open& open = it->second;
+    open.redraw.sText += event.sText;
+    if (++open.nPrints < 7) continue;
+    Redraw redraw = open.redraw;
+    mOpen.erase(it);
+    if (std::sscanf(redraw.sText.c_str(), "\n\r       [Idx:%d]   Zeit:%lld", &redraw.idx,
+                    &redraw.tj) != 2 ||
+        redraw.idx < 0 || redraw.idx > 4) {
+      run.vProblems.push_back("not a status line: " + Visible(redraw.sText));
+      continue;
+    }
+    run.vShown[static_cast<std::size_t>(redraw.idx)].push_back(redraw.tj);
+    run.vRedraws.push_back(redraw);
+  }
+  // Which redraws came before each bell: by thread in threaded runs, by order when sequential.
+  std::map<std::intptr_t, std::size_t> mDrawn;
+  std::size_t nBell = 0;
+  std::size_t nRedraw = 0;
+  for (const ConsoleEvent& event : vEvents) {
+    if (event.kind == EventKind::kPrint && event.sText == "\a") {
+      std::intptr_t nThread = event.nThread;
+      std::size_t idx = nThread >= 0 ? static_cast<std::size_t>(nThread) : nBell;
+      if (idx < 5) run.vBellAfter[idx] = nThread >= 0 ? mDrawn[nThread] : nRedraw;
+      ++nBell;
+      nRedraw = 0;
+    } else if (event.kind == EventKind::kPrint && event.sText == "]\r") {
+      ++mDrawn[event.nThread];
+      ++nRedraw;
+    }
+  }
+  if (!mOpen.empty()) run.vProblems.push_back("a redraw was left unfinished");
+  return run;
+}
+
+std::string Visible(const std::string& s) {
+  std::string sOut;
+  for (char ch : s) {
+    if (ch == '\n') {
+      sOut += "\\n";
+    } else if (ch == '\r') {
+      sOut += "\\r";
+    } else if (ch == '\a') {
+      sOut += "\\a";
+    } else {
+      sOut += ch;
+    }
+  }
+  return sOut;
+}

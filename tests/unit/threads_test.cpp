@@ -1,0 +1,158 @@
+// The threaded drivers, with and without the display lock.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "alarm/build_choices.h"
+#include "alarm/frame.h"
+#include "alarm/table.h"
+#include "support.h"
+
+// Counts the fetches of the table, linked in with --wrap, and makes each one slow so that
+// racing threads would pile up inside it if nothing kept them out.
+namespace {
+std::atomic<int> nFetches{0};
+std::atomic<bool> bDrawnDuringFetch{false};
+}  // namespace
+
+extern "C" AlarmTable& __real__Z13GetAlarmTablev();
+extern "C" AlarmTable& __wrap__Z13GetAlarmTablev() {
+  nFetches.fetch_add(1);
+  std::size_t nBefore = FakeEventCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  AlarmTable& rTable = __real__Z13GetAlarmTablev();
+  if (FakeEventCount() != nBefore) bDrawnDuringFetch = true;
+  return rTable;
+}
+
+namespace {
+
+using ThreadsTest = AlarmTest;
+
+const std::vector<std::intptr_t> kAll = {0, 1, 2, 3, 4};
+
+std::vector<long long> Upto(long long tLast) {
+  std::vector<long long> v;
+  for (long long t = 0; t <= tLast; ++t) v.push_back(t);
+  return v;
+}
+
+// The driver's life log, with the ends (whose order the scheduler picks) sorted: the lock, where
+// there is one, exists before the first start and is deleted after the last end.
+std::vector<std::string> LifeWithEndsSorted() {
+  std::vector<std::string> v = FakeLifeLog();
+  auto itEnds = std::find_if(v.begin(), v.end(), [](const std::string& s) { return s[0] == 'e'; });
+  auto itAfter = std::find_if(itEnds, v.end(), [](const std::string& s) { return s[0] != 'e'; });
+  std::sort(itEnds, itAfter);
+  return v;
+}
+
+std::vector<std::string> ExpectedLife(const std::vector<std::intptr_t>& vStarted) {
+  std::vector<std::string> v;
+  if (kDisplayLock) v.push_back("init");
+  for (std::intptr_t n : vStarted) v.push_back("start " + std::to_string(n));
+  for (std::intptr_t n : vStarted) v.push_back("end " + std::to_string(n));
+  if (kDisplayLock) v.push_back("delete");
+  return v;
+}
+
+TEST_F(ThreadsTest, FiveAlarmsDrawEverySecondAndRingInWakeOrder) {
+  FakeSetClock(LockstepClock(kT0, kAll));
+  RunAlarms();
+
+  AlarmRun run = ParseRun(FakeEvents());
+  ASSERT_TRUE(run.vProblems.empty()) << run.vProblems.front();
+  const long long atWake[] = {5, 10, 15, 8, 7};
+  for (std::size_t idx = 0; idx < 5; ++idx) {
+    EXPECT_EQ(run.vShown[idx], Upto(atWake[idx])) << "alarm " << idx;
+    EXPECT_EQ(run.vBellAfter[idx], run.vShown[idx].size()) << "alarm " << idx;
+  }
+  for (const Redraw& redraw : run.vRedraws) {
+    EXPECT_EQ(redraw.idx, redraw.nThread) << "each thread draws its own index";
+    if (kDisplayLock) {
+      EXPECT_TRUE(redraw.bWhole) << Visible(redraw.sText);
+    }
+  }
+  EXPECT_EQ(run.vBells, (std::vector<std::intptr_t>{0, 4, 3, 1, 2}));
+
+  // RunAlarms returned only after the last alarm; the lock lived exactly as long as the threads.
+  EXPECT_EQ(FakeLiveThreads(), 0);
+  EXPECT_EQ(LifeWithEndsSorted(), ExpectedLife(kAll));
+  EXPECT_EQ(FakeLockMisuses(), 0);
+
+  // Five threads raced for the table: one fetch between them, plus the locked driver's own.
+  EXPECT_EQ(nFetches.load(), kDisplayLock ? 2 : 1);
+  EXPECT_FALSE(bDrawnDuringFetch.load()) << "a thread used the table before it was stored";
+}
+
+TEST_F(ThreadsTest, ARedrawHeldMidwayKeepsOthersOutOnlyUnderTheLock) {
+  FakeSetClock(LockstepClock(kT0, kAll));
+  std::mutex mtx;
+  std::condition_variable cv;
+  std::intptr_t nHolder = -1;
+  std::size_t nHeldAt = 0;
+  bool bRelease = false;
+  FakeSetConsoleHook([&](const ConsoleEvent& event) {
+    std::unique_lock<std::mutex> lock(mtx);
+    if (nHolder >= 0 || event.sText.rfind("\n\r       [Idx:", 0) != 0) return;
+    // Hold the first thread to draw between the first two prints of its redraw.
+    nHolder = event.nThread;
+    nHeldAt = FakeEventCount();
+    cv.notify_all();
+    cv.wait(lock, [&] { return bRelease; });
+  });
+
+  std::thread runner(RunAlarms);
+  {
+    std::unique_lock<std::mutex> lock(mtx);
+    cv.wait(lock, [&] { return nHolder >= 0; });
+  }
+  auto OtherClears = [&] {
+    std::vector<ConsoleEvent> vEvents = FakeEvents();
+    int n = 0;
+    for (std::size_t i = nHeldAt; i < vEvents.size(); ++i) {
+      if (vEvents[i].kind == EventKind::kClear && vEvents[i].nThread != nHolder) ++n;
+    }
+    return n;
+  };
+  // Locked: the other four end up waiting for the lock. Unlocked: one of them clears the screen
+  // in the middle of the held redraw.
+  auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((kDisplayLock ? FakeLockWaiters() < 4 : OtherClears() == 0) &&
+         std::chrono::steady_clock::now() < tGiveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (kDisplayLock) {
+    EXPECT_EQ(FakeLockWaiters(), 4);
+    EXPECT_EQ(OtherClears(), 0) << "another redraw started inside the held one";
+  } else {
+    EXPECT_GT(OtherClears(), 0) << "nothing should keep other redraws out without the lock";
+  }
+  {
+    std::lock_guard<std::mutex> lock(mtx);
+    bRelease = true;
+  }
+  cv.notify_all();
+  runner.join();
+  EXPECT_EQ(ParseRun(FakeEvents()).vBells.size(), 5u);
+}
+
+TEST_F(ThreadsTest, AThreadThatCannotStartIsSkippedAndTheRestAreAwaited) {
+  const std::vector<std::intptr_t> vStarted = {0, 1, 3, 4};
+  FakeSetClock(LockstepClock(kT0, vStarted));
+  FakeFailThreadStart(2);
+  RunAlarms();
+
+  AlarmRun run = ParseRun(FakeEvents());
+  ASSERT_TRUE(run.vProblems.empty()) << run.vProblems.front();
+  EXPECT_TRUE(run.vShown[2].empty());
+  EXPECT_EQ(run.vBells, (std::vector<std::intptr_t>{0, 4, 3, 1}));
+  EXPECT_EQ(FakeLiveThreads(), 0);
+  EXPECT_EQ(LifeWithEndsSorted(), ExpectedLife(vStarted));
+  EXPECT_EQ(FakeLockMisuses(), 0);
+}
+
+}  // namespace
