@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""End-to-end checks of the alarm programs on a pseudo-terminal.
+
+usage: e2e.py PROGRAM SCENARIO
+
+PROGRAM is the path of one of the four programs; its name tells which one it is.
+"""
+
+import math
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+from harness import CLEAR, Failure, Terminal, bells, redraws, visible
+
+WAKE = [5, 10, 15, 8, 7]
+TITLE = ['', '       Velmorand:', '       Programm zum mehrfachen Wecken', '',
+         '       (mit bel. Taste weiter)']
+CLOSING = ['', '       Beendigung mit bel. Taste']
+TITLE_BYTES = (b'\n\r       Velmorand:\n\r       Programm zum mehrfachen Wecken'
+               b'\n\n       (mit bel. Taste weiter)\n')
+CLOSING_BYTES = b'\n\r       Beendigung mit bel. Taste\n\r       '
+
+# How far a bell may come after the second it belongs to. Generous, because the checks run in
+# parallel with other busy programs; the benchmark measures the real figures.
+LATE = 0.5
+
+
+def status_text(idx, tj):
+    return f'       [Idx:{idx}]   Zeit:{tj:3d}  [Weckzeiten:   5  10  15   8   7]'
+
+
+def status_bytes(idx, tj):
+    return b'\n\r' + status_text(idx, tj).encode() + b'\r'
+
+
+def sequential_shown():
+    """What each alarm of the sequential program draws, when it follows the clock closely."""
+    shown = [list(range(6))]
+    shown.append([5] * 6 + list(range(6, 11)))
+    shown.append([10] * 11 + list(range(11, 16)))
+    shown.append([15] * 16)
+    shown.append([15] * 16)
+    return shown
+
+
+class Program:
+    def __init__(self, path):
+        self.path = path
+        name = os.path.basename(path)
+        self.sequential = 'sequential' in name
+        self.locked = 'locked' in name
+
+
+def check(condition, term, message):
+    if not condition:
+        term.fail(message)
+
+
+def expect_screen(term, rows, cursor, what):
+    lines = term.lines()
+    want = rows + [''] * (len(lines) - len(rows))
+    check(lines == want and term.cursor() == cursor, term,
+          f'{what}: expected rows {rows!r} with the cursor at {cursor}')
+
+
+def start(program, argv=None, env=None):
+    term = Terminal([program.path] + (argv or []), env=env)
+    term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+    term.pump(0.2)
+    expect_screen(term, TITLE, (5, 0), 'title screen')
+    return term
+
+
+def finish_cleanly(term, timeout=10):
+    rc, before, after = term.finish(timeout)
+    check(rc == '0', term, f'exit status {rc}, expected 0')
+    check(before == after, term, f'terminal modes changed:\n  before {before}\n  after  {after}')
+
+
+def start_second(shown):
+    """The calendar second the alarms count from, from the arrival of the first 'Zeit: 1'."""
+    first_one = min(t for t, _, tj in shown if tj == 1)
+    return math.floor(first_one) - 1
+
+
+def check_bells(term, start_at, due):
+    rang = bells(term.data(), term.offsets())
+    check(len(rang) == len(due), term, f'{len(rang)} bells, expected {len(due)}')
+    late = [round(t - start_at - d, 3) for t, d in zip(rang, due)]
+    print('bells after the start (s):', [round(t - start_at, 3) for t in rang])
+    check(all(-0.05 <= x <= LATE for x in late), term,
+          f'bells due at {due} s came {late} s late')
+
+
+def check_whole_lines(term, begin, end):
+    """Between two clears stands exactly one complete status line, and so does the screen."""
+    data = term.data()[begin:end]
+    pieces = data.split(CLEAR)
+    check(len(pieces) > 2, term, 'no redraws in the alarm phase')
+    # The first piece is empty (the phase starts with a clear); the last ends before the
+    # closing clear and so is a redraw too.
+    import pyte
+    screen = pyte.Screen(100, 30)
+    stream = pyte.ByteStream(screen)
+    for number, piece in enumerate(pieces[1:], 1):
+        line = piece.replace(b'\a', b'')
+        # The terminal turns the line feed into CR LF.
+        match = re.fullmatch(rb'\r\n\r {7}\[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:   5  10  15'
+                             rb'   8   7\]\r', line)
+        check(match is not None, term, f'redraw {number} is not one whole status line: '
+                                       f'{visible(piece)}')
+        stream.feed(CLEAR + piece)
+        rows = [row.rstrip() for row in screen.display]
+        want = ['', status_text(int(match.group(1)), int(match.group(2)))] + [''] * 28
+        check(rows == want and (screen.cursor.y, screen.cursor.x) == (1, 0), term,
+              f'after redraw {number} the screen is not one status line: {rows[:3]}')
+
+
+def full_run(program):
+    term = start(program)
+    term.send(' ')
+    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    term.pump(0.3)
+    expect_screen(term, CLOSING, (2, 7), 'closing screen')
+    check(not term.eof, term, 'the program ended without waiting for a key')
+
+    data = term.data()
+    shown = redraws(data, term.offsets())
+    start_at = start_second(shown)
+    by_alarm = [[tj for _, idx, tj in shown if idx == n] for n in range(5)]
+    if program.sequential:
+        expected = sequential_shown()
+        for n in range(5):
+            check(by_alarm[n] == expected[n], term,
+                  f'alarm {n} drew {by_alarm[n]}, expected {expected[n]}')
+        check_bells(term, start_at, [5, 10, 15, 15, 15])
+    else:
+        for n in range(5):
+            check(by_alarm[n] == list(range(WAKE[n] + 1)), term,
+                  f'alarm {n} drew {by_alarm[n]}, expected each second 0 to {WAKE[n]} once')
+        check_bells(term, start_at, sorted(WAKE))
+        if program.locked:
+            phase_begin = data.index(CLEAR) + len(CLEAR)  # main's clear, then the redraws
+            phase_end = data.rindex(CLEAR)
+            check_whole_lines(term, phase_begin, phase_end)
+
+    late = [round((t - start_at - tj) * 1000, 2) for t, _, tj in
+            {tj: (t, i, tj) for t, i, tj in reversed(shown) if tj > 0}.values()]
+    print('lateness of each new second (ms):', sorted(late))
+    term.send('x')
+    finish_cleanly(term)
+
+
+def keys_queued(program):
+    """A key typed during the alarms is neither echoed nor lost: it ends the closing wait."""
+    term = start(program)
+    term.send(' ')
+    term.wait_for_text('Zeit:  2', 10, 'the alarms to run')
+    sent = len(term.data())
+    term.send('q')
+    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    prompt_at = time.time()
+    finish_cleanly(term, timeout=2)
+    check(time.time() - prompt_at < 1.5, term, 'the queued key did not end the closing wait')
+    check(b'q' not in term.data()[sent:], term, 'the key typed during the alarms was echoed')
+
+
+def arrow_key(program):
+    """A key sent as several bytes: its first byte ends the title, the next the closing wait."""
+    term = start(program)
+    term.send('\x1b[A')
+    term.wait_for_text('Zeit:  0', 10, 'the alarms to start')
+    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    finish_cleanly(term, timeout=2)
+
+
+def signals(program):
+    """Ctrl-C, SIGTERM and SIGHUP in the alarm phase: the terminal is restored, the status honest."""
+    for name, deliver in [('SIGINT', lambda t: t.send('\x03')),
+                          ('SIGTERM', lambda t: t.kill(signal.SIGTERM)),
+                          ('SIGHUP', lambda t: t.kill(signal.SIGHUP))]:
+        term = start(program)
+        term.send(' ')
+        term.wait_for_text('Zeit:  0', 10, 'the alarms to start')
+        term.pump(0.5)
+        deliver(term)
+        rc, before, after = term.finish()
+        signum = getattr(signal, name)
+        check(rc == str(128 + signum), term, f'{name}: exit status {rc}, expected {128 + signum}')
+        check(before == after, term, f'{name}: terminal modes changed:\n  before {before}\n'
+                                     f'  after  {after}')
+        term.close()
+        print(name, 'restored the terminal, status', rc)
+
+
+def suspend(program):
+    """Ctrl-Z gives the shell a sane terminal; fg brings the program's key mode back."""
+    term = Terminal([program.path], shell=['/bin/bash', '--norc', '--noprofile', '-i'],
+                    env={'PS1': '$ ', 'HISTFILE': '/dev/null'})
+    term.wait_for_text('$', 10, 'the shell prompt')
+    term.send('stty -g > before\r')
+    term.pump(0.3)
+    term.send(f"'{program.path}'\r")
+    term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+    term.send(' ')
+    term.wait_for_text('Zeit:  1', 10, 'the alarms to run')
+    term.send('\x1a')
+    term.wait_for_text('Stopped', 5, 'the shell to report the stop')
+    term.send('stty -g > stopped\r')
+    term.pump(0.5)
+    term.send('fg\r')
+    resumed = len(term.data())
+    term.wait_until(lambda: b'[Idx:' in term.data()[resumed:], 5, 'the alarms to go on')
+    typed = len(term.data())
+    term.send('q')
+    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    ended = term.wait_until(lambda: term.data().rstrip().endswith(b'$'), 5,
+                            'the shell prompt after the program')
+    check(b'q' not in term.data()[typed:], term, 'a key typed after fg was echoed')
+    term.send('echo "rc=$?"; stty -g > after; exit\r')
+    term.wait_until(lambda: term.eof, 5, 'the shell to end')
+    before = term.read_file('before')
+    check(term.read_file('stopped') == before, term, 'the stopped program left its key mode on')
+    check(term.read_file('after') == before, term, 'the terminal was not restored at the end')
+    check(b'rc=0' in term.data(), term, 'the program did not end with status 0')
+    del ended
+
+
+def run_redirected(program, stdout):
+    """Runs the program with its input at end of file and some command-line arguments."""
+    return subprocess.run([program.path, '--help', '-x', 'ä' * 300], stdin=subprocess.DEVNULL,
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=40,
+                          env=dict(os.environ, TERM='dumb', COLUMNS='3'))
+
+
+def input_at_end_of_file(program):
+    """No terminal: end of file counts as the key, and the output holds the text alone."""
+    result = run_redirected(program, subprocess.PIPE)
+    if result.returncode != 0:
+        raise Failure(f'exit status {result.returncode}: {result.stderr!r}')
+    if program.sequential:
+        body = b''
+        for idx, times in enumerate(sequential_shown()):
+            body += b''.join(status_bytes(idx, tj) for tj in times) + b'\a'
+        expected = TITLE_BYTES + body + CLOSING_BYTES
+        if result.stdout != expected:
+            raise Failure(f'output differs:\n got  {visible(result.stdout, 600)}\n want '
+                          f'{visible(expected, 600)}')
+    else:
+        lines = re.findall(rb'\[Idx:\d\]', result.stdout)
+        if (not result.stdout.startswith(TITLE_BYTES) or not result.stdout.endswith(
+                CLOSING_BYTES) or CLEAR in result.stdout or result.stdout.count(b'\a') != 5
+                or len(lines) != sum(w + 1 for w in WAKE)):
+            raise Failure(f'unexpected output: {visible(result.stdout, 600)}')
+
+
+def closed_output(program):
+    """A reader that goes away does not kill the program."""
+    child = subprocess.Popen([program.path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    child.stdout.close()
+    rc = child.wait(timeout=40)
+    if rc != 0:
+        raise Failure(f'exit status {rc} with the output closed, expected 0')
+
+
+SCENARIOS = {f.__name__: f for f in [full_run, keys_queued, arrow_key, signals, suspend,
+                                     input_at_end_of_file, closed_output]}
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
+        sys.exit(__doc__ + '\nscenarios: ' + ', '.join(SCENARIOS))
+    program = Program(os.path.abspath(sys.argv[1]))
+    started = time.monotonic()
+    try:
+        SCENARIOS[sys.argv[2]](program)
+    except Failure as failure:
+        print(f'FAIL {sys.argv[2]}: {failure}')
+        sys.exit(1)
+    print(f'ok {sys.argv[2]} ({time.monotonic() - started:.1f} s)')
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,168 @@
+"""Runs a program on a pseudo-terminal, as a user at a terminal would, and keeps what it wrote.
+
+Every chunk read from the terminal is stamped with the wall-clock time it arrived, so timing
+checks can be made against true second boundaries. pyte renders the same bytes into a screen.
+"""
+
+import os
+import re
+import shlex
+import signal
+import tempfile
+import time
+
+import pexpect
+import pyte
+
+COLS, ROWS = 100, 30
+
+# The program runs under a small shell that notes the terminal modes before and after it and
+# its exit status. The trap keeps the shell alive through the Ctrl-C meant for the program.
+WRAPPER = ('trap : INT TERM HUP; stty -g > "$0/before"; "$@"; echo $? > "$0/rc"; '
+           'stty -g > "$0/after"')
+
+
+class Failure(AssertionError):
+    pass
+
+
+def visible(data, limit=4000):
+    """The bytes with control characters spelled out, the last `limit` of them."""
+    text = data[-limit:].decode('latin-1')
+    return ''.join(c if 32 <= ord(c) < 127 else repr(c)[1:-1] for c in text)
+
+
+class Terminal:
+    def __init__(self, argv, shell=None, env=None):
+        self.dir = tempfile.mkdtemp(prefix='alarms-e2e-')
+        environment = dict(os.environ, TERM='xterm', LC_ALL='C')
+        environment.update(env or {})
+        if shell is None:
+            command, args = '/bin/sh', ['-c', WRAPPER, self.dir] + list(argv)
+        else:
+            command, args = shell[0], list(shell[1:])
+        self.child = pexpect.spawn(command, args, dimensions=(ROWS, COLS), env=environment,
+                                   cwd=self.dir)
+        self.screen = pyte.Screen(COLS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.chunks = []  # (arrival time, bytes)
+        self.eof = False
+        self.argv = list(argv)
+
+    # Reading
+
+    def pump(self, seconds):
+        """Reads whatever arrives within `seconds`."""
+        end = time.monotonic() + seconds
+        while not self.eof:
+            left = end - time.monotonic()
+            if left <= 0:
+                break
+            try:
+                data = self.child.read_nonblocking(65536, timeout=left)
+            except pexpect.TIMEOUT:
+                break
+            except pexpect.EOF:
+                self.eof = True
+                break
+            self.chunks.append((time.time(), data))
+            self.stream.feed(data)
+
+    def wait_until(self, predicate, timeout, what):
+        end = time.monotonic() + timeout
+        while not predicate():
+            if self.eof or time.monotonic() > end:
+                self.fail('timed out waiting for ' + what)
+            self.pump(0.02)
+        return time.time()
+
+    def wait_for_text(self, text, timeout, what=None):
+        return self.wait_until(lambda: any(text in line for line in self.lines()), timeout,
+                               what or repr(text))
+
+    def data(self):
+        return b''.join(chunk for _, chunk in self.chunks)
+
+    def offsets(self):
+        """(offset, time): the time at which each byte offset had arrived."""
+        result, offset = [], 0
+        for stamp, chunk in self.chunks:
+            result.append((offset, stamp))
+            offset += len(chunk)
+        return result
+
+    def lines(self):
+        return [line.rstrip() for line in self.screen.display]
+
+    def cursor(self):
+        return self.screen.cursor.y, self.screen.cursor.x
+
+    # Writing
+
+    def send(self, keys):
+        self.child.send(keys)
+
+    def program_pid(self):
+        """The pid of the program under the wrapper shell."""
+        with open(f'/proc/{self.child.pid}/task/{self.child.pid}/children') as f:
+            pids = f.read().split()
+        if not pids:
+            self.fail('the program is not running')
+        return int(pids[0])
+
+    def kill(self, signum):
+        os.kill(self.program_pid(), signum)
+
+    # Ending
+
+    def finish(self, timeout=10):
+        """Waits for the wrapper to end; returns (exit status, modes before, modes after)."""
+        self.wait_until(lambda: self.eof, timeout, 'the program to end')
+        self.child.close()
+        return self.read_file('rc'), self.read_file('before'), self.read_file('after')
+
+    def read_file(self, name):
+        path = os.path.join(self.dir, name)
+        if not os.path.exists(path):
+            self.fail(f'the wrapper wrote no {name}')
+        with open(path) as f:
+            return f.read().strip()
+
+    def fail(self, message):
+        screen = '\n'.join(f'  |{line}' for line in self.lines())
+        raise Failure(f'{message}\ncommand: {shlex.join(self.argv)}\nscreen (cursor at '
+                      f'{self.cursor()}):\n{screen}\nlast bytes: {visible(self.data())}')
+
+    def close(self):
+        if self.child.isalive():
+            self.child.kill(signal.SIGKILL)
+        self.child.close(force=True)
+
+
+CLEAR = b'\x1b[H\x1b[2J'
+# The first print of a redraw; a print is never split, even where redraws interleave.
+STATUS = re.compile(rb'\n\r {7}\[Idx:(\d)\]   Zeit:( *-?\d+)  \[Weckzeiten:')
+
+
+def redraws(data, offsets):
+    """Every redraw in the byte stream, by its first print: (arrival time, index, elapsed seconds shown)."""
+    result = []
+    times = iter(offsets + [(len(data) + 1, None)])
+    current, upcoming = next(times), next(times)
+    for match in STATUS.finditer(data):
+        while upcoming[0] <= match.end() - 1:
+            current, upcoming = upcoming, next(times)
+        result.append((current[1], int(match.group(1)), int(match.group(2))))
+    return result
+
+
+def bells(data, offsets):
+    """Arrival time of every bell character in the byte stream."""
+    result = []
+    times = iter(offsets + [(len(data) + 1, None)])
+    current, upcoming = next(times), next(times)
+    for match in re.finditer(rb'\a', data):
+        while upcoming[0] <= match.start():
+            current, upcoming = upcoming, next(times)
+        result.append(current[1])
+    return result
