@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """End-to-end checks of the alarm programs on a pseudo-terminal.
 
-usage: e2e.py PROGRAM SCENARIO
+usage: e2e.py [--wine] PROGRAM SCENARIO
 
-PROGRAM is the path of one of the four programs; its name tells which one it is.
+PROGRAM is the path of one of the four programs; its name tells which one it is. With --wine
+it is a Windows program, run under Wine, whose console Wine draws onto the terminal with escape
+sequences of its own: the checks then read the rendered screen.
 """
 
 import math
@@ -48,8 +50,10 @@ def sequential_shown():
 
 
 class Program:
-    def __init__(self, path):
+    def __init__(self, path, wine=False):
         self.path = path
+        self.wine = wine
+        self.argv = ['wine', path] if wine else [path]
         name = os.path.basename(path)
         self.sequential = 'sequential' in name
         self.locked = 'locked' in name
@@ -68,11 +72,18 @@ def expect_screen(term, rows, cursor, what):
 
 
 def start(program, argv=None, env=None):
-    term = Terminal([program.path] + (argv or []), env=env)
+    term = Terminal(program.argv + (argv or []), env=env, snapshots=program.wine)
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
     term.pump(0.2)
     expect_screen(term, TITLE, (5, 0), 'title screen')
     return term
+
+
+def wait_for_second(term, tj, timeout=10):
+    """Waits until some alarm has drawn elapsed second tj (read from the stream: the unlocked
+    program may wipe the line off the screen before it can be seen)."""
+    pattern = f'Zeit:{tj:3d}'.encode()
+    term.wait_until(lambda: pattern in term.data(), timeout, f'an alarm to draw second {tj}')
 
 
 def finish_cleanly(term, timeout=10):
@@ -120,6 +131,51 @@ def check_whole_lines(term, begin, end):
               f'after redraw {number} the screen is not one status line: {rows[:3]}')
 
 
+HEADER = re.compile(r'       \[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:')
+
+
+def check_rendered_alarms(term, program):
+    """The alarm phase as the screen showed it: when each alarm drew which second, and, for the
+    locked programs, one whole status line on an otherwise empty screen before every clear."""
+    snapshots = term.snapshots
+    begin = next(i for i, (_, rows) in enumerate(snapshots) if HEADER.search('\n'.join(rows)))
+    end = next(i for i, (_, rows) in enumerate(snapshots) if 'Beendigung' in ''.join(rows))
+    first_seen = {}
+    for stamp, rows in snapshots[begin:end]:
+        for row in rows:
+            match = HEADER.match(row)
+            if match:
+                first_seen.setdefault((int(match.group(1)), int(match.group(2))), stamp)
+    start_at = math.floor(min(t for (_, tj), t in first_seen.items() if tj == 1)) - 1
+    # The bell follows the redraw of its second at once; Wine does not pass it to the terminal,
+    # so the alarm's last second on the screen stands for it.
+    due = [5, 10, 15, 15, 15] if program.sequential else WAKE
+    last = due if program.sequential else WAKE
+    missing = [(n, last[n]) for n in range(5) if (n, last[n]) not in first_seen]
+    check(not missing, term, f'never shown: {missing}')
+    rang = [round(first_seen[(n, last[n])] - start_at, 3) for n in range(5)]
+    print('last redraw of each alarm after the start (s):', rang)
+    check(all(-0.05 <= r - d <= LATE for r, d in zip(rang, due)), term,
+          f'alarms due at {due} s drew their last second at {rang} s')
+    late = sorted(round((t - start_at - tj) * 1000, 2) for (_, tj), t in first_seen.items()
+                  if tj > 0 and t == min(u for (_, sj), u in first_seen.items() if sj == tj))
+    print('lateness of each new second on the screen (ms):', late)
+    if not program.locked:
+        return
+    for n in range(5):
+        seen = sorted(tj for idx, tj in first_seen if idx == n)
+        check(seen == list(range(WAKE[n] + 1)), term, f'alarm {n} showed seconds {seen}')
+    blank = [''] * len(snapshots[0][1])
+    for (_, before), (_, after) in zip(snapshots[begin:end], snapshots[begin + 1:end]):
+        check(before[0] == '' and all(row == '' for row in before[2:]), term,
+              f'text outside the status row: {before[:4]}')
+        if after == blank and before != blank:
+            match = HEADER.match(before[1])
+            check(match is not None and before[1] == status_text(int(match.group(1)),
+                                                                 int(match.group(2))), term,
+                  f'a clear came before the status line was whole: {before[1]!r}')
+
+
 def full_run(program):
     term = start(program)
     term.send(' ')
@@ -127,6 +183,12 @@ def full_run(program):
     term.pump(0.3)
     expect_screen(term, CLOSING, (2, 7), 'closing screen')
     check(not term.eof, term, 'the program ended without waiting for a key')
+
+    if program.wine:
+        check_rendered_alarms(term, program)
+        term.send('x')
+        finish_cleanly(term)
+        return
 
     data = term.data()
     shown = redraws(data, term.offsets())
@@ -159,7 +221,7 @@ def keys_queued(program):
     """A key typed during the alarms is neither echoed nor lost: it ends the closing wait."""
     term = start(program)
     term.send(' ')
-    term.wait_for_text('Zeit:  2', 10, 'the alarms to run')
+    wait_for_second(term, 2)
     sent = len(term.data())
     term.send('q')
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
@@ -173,7 +235,7 @@ def arrow_key(program):
     """A key sent as several bytes: its first byte ends the title, the next the closing wait."""
     term = start(program)
     term.send('\x1b[A')
-    term.wait_for_text('Zeit:  0', 10, 'the alarms to start')
+    wait_for_second(term, 0)
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
     finish_cleanly(term, timeout=2)
 
@@ -185,7 +247,7 @@ def signals(program):
                           ('SIGHUP', lambda t: t.kill(signal.SIGHUP))]:
         term = start(program)
         term.send(' ')
-        term.wait_for_text('Zeit:  0', 10, 'the alarms to start')
+        wait_for_second(term, 0)
         term.pump(0.5)
         deliver(term)
         rc, before, after = term.finish()
@@ -207,7 +269,7 @@ def suspend(program):
     term.send(f"'{program.path}'\r")
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
     term.send(' ')
-    term.wait_for_text('Zeit:  1', 10, 'the alarms to run')
+    wait_for_second(term, 1)
     term.send('\x1a')
     term.wait_for_text('Stopped', 5, 'the shell to report the stop')
     term.send('stty -g > stopped\r')
@@ -272,16 +334,19 @@ SCENARIOS = {f.__name__: f for f in [full_run, keys_queued, arrow_key, signals, 
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in SCENARIOS:
+    args = sys.argv[1:]
+    wine = args[:1] == ['--wine']
+    args = args[1:] if wine else args
+    if len(args) != 2 or args[1] not in SCENARIOS:
         sys.exit(__doc__ + '\nscenarios: ' + ', '.join(SCENARIOS))
-    program = Program(os.path.abspath(sys.argv[1]))
+    program = Program(os.path.abspath(args[0]), wine)
     started = time.monotonic()
     try:
-        SCENARIOS[sys.argv[2]](program)
+        SCENARIOS[args[1]](program)
     except Failure as failure:
-        print(f'FAIL {sys.argv[2]}: {failure}')
+        print(f'FAIL {args[1]}: {failure}')
         sys.exit(1)
-    print(f'ok {sys.argv[2]} ({time.monotonic() - started:.1f} s)')
+    print(f'ok {args[1]} ({time.monotonic() - started:.1f} s)')
 
 
 if __name__ == '__main__':

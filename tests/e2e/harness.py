@@ -33,7 +33,7 @@ def visible(data, limit=4000):
 
 
 class Terminal:
-    def __init__(self, argv, shell=None, env=None):
+    def __init__(self, argv, shell=None, env=None, snapshots=False):
         self.dir = tempfile.mkdtemp(prefix='alarms-e2e-')
         environment = dict(os.environ, TERM='xterm', LC_ALL='C')
         environment.update(env or {})
@@ -48,6 +48,8 @@ class Terminal:
         self.chunks = []  # (arrival time, bytes)
         self.eof = False
         self.argv = list(argv)
+        # (arrival time, screen rows) before every cursor-home, where Wine starts each update
+        self.snapshots = [] if snapshots else None
 
     # Reading
 
@@ -65,8 +67,15 @@ class Terminal:
             except pexpect.EOF:
                 self.eof = True
                 break
-            self.chunks.append((time.time(), data))
-            self.stream.feed(data)
+            stamp = time.time()
+            self.chunks.append((stamp, data))
+            if self.snapshots is None:
+                self.stream.feed(data)
+                continue
+            pieces = data.split(HOME)
+            for number, piece in enumerate(pieces):
+                self.stream.feed((HOME if number else b'') + piece)
+                self.snapshots.append((stamp, self.lines()))
 
     def wait_until(self, predicate, timeout, what):
         end = time.monotonic() + timeout
@@ -139,7 +148,8 @@ class Terminal:
         self.child.close(force=True)
 
 
-CLEAR = b'\x1b[H\x1b[2J'
+HOME = b'\x1b[H'
+CLEAR = HOME + b'\x1b[2J'
 # The first print of a redraw; a print is never split, even where redraws interleave.
 STATUS = re.compile(rb'\n\r {7}\[Idx:(\d)\]   Zeit:( *-?\d+)  \[Weckzeiten:')
 
