@@ -7,7 +7,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="cmake ninja-build g++"
-  [test]="cmake ninja-build g++ libgtest-dev libgmock-dev python3-pexpect python3-pyte"
+  [test]="cmake ninja-build g++ clang-format libgtest-dev libgmock-dev python3-pexpect python3-pyte"
   [demo]="tmux"
   [windows]="g++-mingw-w64-i686 wine wine32:i386"
 )

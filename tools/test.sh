@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 tools/deps.sh build test windows
 jobs=$(nproc)
 
+echo "== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 presets=(ci asan tsan)
 if command -v i686-w64-mingw32-g++ > /dev/null && command -v wine > /dev/null; then
   presets+=(mingw-i686)

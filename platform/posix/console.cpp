@@ -62,17 +62,15 @@ void OnFatalSignal(int nSignal) {
   raise(nSignal);
 }
 
-void OnContinue(int);
-
 // Ctrl-Z: the shell gets its terminal back as it was; the stop itself is the default action,
 // delivered as soon as this handler returns.
 void OnStop(int nSignal) {
   RestoreTerminal();
-  SetHandler(SIGCONT, OnContinue);
   SetHandler(nSignal, SIG_DFL);
   raise(nSignal);
 }
 
+// fg: the key mode comes back, and so does the handler for the next Ctrl-Z.
 void OnContinue(int) {
   SetHandler(SIGTSTP, OnStop);
   ApplyKeyMode();
