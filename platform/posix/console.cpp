@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <vector>
+
+#include "common/format.h"
 
 namespace {
 
@@ -119,21 +119,10 @@ void WriteAll(const char* pch, std::size_t cb) {
 
 void Print(const char* pszFormat, ...) {
   EnsureConsole();
-  char abText[512];
   va_list args;
   va_start(args, pszFormat);
-  int cch = std::vsnprintf(abText, sizeof abText, pszFormat, args);
+  FormatAndWrite(WriteAll, pszFormat, args);
   va_end(args);
-  if (cch < 0) return;
-  if (static_cast<std::size_t>(cch) < sizeof abText) {
-    WriteAll(abText, static_cast<std::size_t>(cch));
-    return;
-  }
-  std::vector<char> vText(static_cast<std::size_t>(cch) + 1);
-  va_start(args, pszFormat);
-  std::vsnprintf(vText.data(), vText.size(), pszFormat, args);
-  va_end(args);
-  WriteAll(vText.data(), static_cast<std::size_t>(cch));
 }
 
 void ClearScreen() {

@@ -4,8 +4,9 @@
 #include <windows.h>
 
 #include <cstdarg>
-#include <cstdio>
 #include <vector>
+
+#include "common/format.h"
 
 namespace {
 
@@ -38,21 +39,10 @@ void PrintText(const char* pszText, std::size_t cch) {
 }  // namespace
 
 void Print(const char* pszFormat, ...) {
-  char abText[512];
   va_list args;
   va_start(args, pszFormat);
-  int cch = std::vsnprintf(abText, sizeof abText, pszFormat, args);
+  FormatAndWrite(PrintText, pszFormat, args);
   va_end(args);
-  if (cch < 0) return;
-  if (static_cast<std::size_t>(cch) < sizeof abText) {
-    PrintText(abText, static_cast<std::size_t>(cch));
-    return;
-  }
-  std::vector<char> vText(static_cast<std::size_t>(cch) + 1);
-  va_start(args, pszFormat);
-  std::vsnprintf(vText.data(), vText.size(), pszFormat, args);
-  va_end(args);
-  PrintText(vText.data(), static_cast<std::size_t>(cch));
 }
 
 void ClearScreen() {
