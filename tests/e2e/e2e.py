@@ -147,16 +147,26 @@ def check_rendered_alarms(term, program):
             if match:
                 first_seen.setdefault((int(match.group(1)), int(match.group(2))), stamp)
     start_at = math.floor(min(t for (_, tj), t in first_seen.items() if tj == 1)) - 1
-    # The bell follows the redraw of its second at once; Wine does not pass it to the terminal,
-    # so the alarm's last second on the screen stands for it.
     due = [5, 10, 15, 15, 15] if program.sequential else WAKE
-    last = due if program.sequential else WAKE
-    missing = [(n, last[n]) for n in range(5) if (n, last[n]) not in first_seen]
-    check(not missing, term, f'never shown: {missing}')
-    rang = [round(first_seen[(n, last[n])] - start_at, 3) for n in range(5)]
-    print('last redraw of each alarm after the start (s):', rang)
-    check(all(-0.05 <= r - d <= LATE for r, d in zip(rang, due)), term,
-          f'alarms due at {due} s drew their last second at {rang} s')
+    if program.locked or program.sequential:
+        # The bell follows the redraw of its second at once; Wine does not pass it to the
+        # terminal, so the alarm's last second on the screen stands for it.
+        missing = [(n, due[n]) for n in range(5) if (n, due[n]) not in first_seen]
+        check(not missing, term, f'never shown: {missing}')
+        rang = [round(first_seen[(n, due[n])] - start_at, 3) for n in range(5)]
+        print('last redraw of each alarm after the start (s):', rang)
+        check(all(-0.05 <= r - d <= LATE for r, d in zip(rang, due)), term,
+              f'alarms due at {due} s drew their last second at {rang} s')
+    else:
+        # Unlocked, another thread's clear may wipe a redraw before Wine shows it, even an
+        # alarm's last one: each alarm must be seen in its last second and never after it.
+        for n in range(5):
+            seen = [(t - start_at, tj) for (idx, tj), t in first_seen.items() if idx == n]
+            last_time, last_second = max(seen)
+            print(f'alarm {n}: last seen at {last_time:.3f} s showing second {last_second}')
+            check(max(tj for _, tj in seen) <= due[n] and due[n] - 1 <= last_time <=
+                  due[n] + LATE, term, f'alarm {n}, due at {due[n]} s, was last seen showing '
+                                       f'second {last_second} at {last_time:.3f} s')
     late = sorted(round((t - start_at - tj) * 1000, 2) for (_, tj), t in first_seen.items()
                   if tj > 0 and t == min(u for (_, sj), u in first_seen.items() if sj == tj))
     print('lateness of each new second on the screen (ms):', late)
