@@ -16,6 +16,8 @@ import subprocess
 import sys
 import time
 
+import pyte
+
 from harness import CLEAR, Failure, Terminal, bells, redraws, visible
 
 WAKE = [5, 10, 15, 8, 7]
@@ -114,7 +116,6 @@ def check_whole_lines(term, begin, end):
     check(len(pieces) > 2, term, 'no redraws in the alarm phase')
     # The first piece is empty (the phase starts with a clear); the last ends before the
     # closing clear and so is a redraw too.
-    import pyte
     screen = pyte.Screen(100, 30)
     stream = pyte.ByteStream(screen)
     for number, piece in enumerate(pieces[1:], 1):
@@ -290,8 +291,8 @@ def suspend(program):
     typed = len(term.data())
     term.send('q')
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
-    ended = term.wait_until(lambda: term.data().rstrip().endswith(b'$'), 5,
-                            'the shell prompt after the program')
+    term.wait_until(lambda: term.data().rstrip().endswith(b'$'), 5,
+                    'the shell prompt after the program')
     check(b'q' not in term.data()[typed:], term, 'a key typed after fg was echoed')
     term.send('echo "rc=$?"; stty -g > after; exit\r')
     term.wait_until(lambda: term.eof, 5, 'the shell to end')
@@ -299,7 +300,6 @@ def suspend(program):
     check(term.read_file('stopped') == before, term, 'the stopped program left its key mode on')
     check(term.read_file('after') == before, term, 'the terminal was not restored at the end')
     check(b'rc=0' in term.data(), term, 'the program did not end with status 0')
-    del ended
 
 
 def run_redirected(program, stdout):

@@ -4,9 +4,11 @@ Every chunk read from the terminal is stamped with the wall-clock time it arrive
 checks can be made against true second boundaries. pyte renders the same bytes into a screen.
 """
 
+import atexit
 import os
 import re
 import shlex
+import shutil
 import signal
 import tempfile
 import time
@@ -35,6 +37,7 @@ def visible(data, limit=4000):
 class Terminal:
     def __init__(self, argv, shell=None, env=None, snapshots=False):
         self.dir = tempfile.mkdtemp(prefix='alarms-e2e-')
+        atexit.register(shutil.rmtree, self.dir, True)
         environment = dict(os.environ, TERM='xterm', LC_ALL='C')
         environment.update(env or {})
         if shell is None:
