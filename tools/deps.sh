@@ -35,5 +35,5 @@ if printf '%s\n' "${missing[@]}" | grep -q ':i386$' \
   dpkg --add-architecture i386
 fi
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" \
   > /dev/null
