@@ -10,6 +10,7 @@ processor of its own while it runs.
 """
 
 import argparse
+import bisect
 import gc
 import math
 import os
@@ -69,11 +70,10 @@ def analyse(chunks):
         stamps.append((offset + len(chunk), stamp))
         offset += len(chunk)
 
+    ends = [end for end, _ in stamps]
+
     def arrival(position):
-        for end, stamp in stamps:
-            if position < end:
-                return stamp
-        return stamps[-1][1]
+        return stamps[min(bisect.bisect_right(ends, position), len(stamps) - 1)][1]
 
     headers = [(arrival(m.start()), m.start(), int(m.group(1)), int(m.group(2)))
                for m in HEADER.finditer(data)]

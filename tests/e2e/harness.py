@@ -157,25 +157,26 @@ CLEAR = HOME + b'\x1b[2J'
 STATUS = re.compile(rb'\n\r {7}\[Idx:(\d)\]   Zeit:( *-?\d+)  \[Weckzeiten:')
 
 
-def redraws(data, offsets):
-    """Every redraw in the byte stream, by its first print: (arrival time, index, elapsed seconds shown)."""
+def arrivals(offsets, positions):
+    """The arrival time of the byte at each of the ascending `positions`."""
     result = []
-    times = iter(offsets + [(len(data) + 1, None)])
+    times = iter(offsets + [(float('inf'), None)])
     current, upcoming = next(times), next(times)
-    for match in STATUS.finditer(data):
-        while upcoming[0] <= match.end() - 1:
+    for position in positions:
+        while upcoming[0] <= position:
             current, upcoming = upcoming, next(times)
-        result.append((current[1], int(match.group(1)), int(match.group(2))))
+        result.append(current[1])
     return result
+
+
+def redraws(data, offsets):
+    """Every redraw in the byte stream, by its first print: (arrival time, index, elapsed
+    seconds shown), the time being that of the print's last byte."""
+    matches = list(STATUS.finditer(data))
+    times = arrivals(offsets, [m.end() - 1 for m in matches])
+    return [(t, int(m.group(1)), int(m.group(2))) for t, m in zip(times, matches)]
 
 
 def bells(data, offsets):
     """Arrival time of every bell character in the byte stream."""
-    result = []
-    times = iter(offsets + [(len(data) + 1, None)])
-    current, upcoming = next(times), next(times)
-    for match in re.finditer(rb'\a', data):
-        while upcoming[0] <= match.start():
-            current, upcoming = upcoming, next(times)
-        result.append(current[1])
-    return result
+    return arrivals(offsets, [m.start() for m in re.finditer(rb'\a', data)])

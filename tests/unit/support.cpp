@@ -81,6 +81,10 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
   run.vShown.resize(5);
   run.vBellAfter.resize(5, 0);
   std::map<std::intptr_t, Open> mOpen;  // redraws under way, per thread
+  // Redraws before each bell: counted per thread in threaded runs, since the last bell when
+  // everything runs on the main thread.
+  std::map<std::intptr_t, std::size_t> mDrawn;
+  std::size_t nSinceBell = 0;
   for (const ConsoleEvent& event : vEvents) {
     bool bBell = event.kind == EventKind::kPrint && event.sText == "\a";
     if (!bBell) {
@@ -100,6 +104,10 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
     }
     if (bBell) {
       if (it != mOpen.end()) run.vProblems.push_back("bell inside its own redraw");
+      std::size_t idx =
+          event.nThread >= 0 ? static_cast<std::size_t>(event.nThread) : run.vBells.size();
+      if (idx < 5) run.vBellAfter[idx] = event.nThread >= 0 ? mDrawn[event.nThread] : nSinceBell;
+      nSinceBell = 0;
       run.vBells.push_back(event.nThread);
       continue;
     }
@@ -112,6 +120,8 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
     if (++open.nPrints < 7) continue;
     Redraw redraw = open.redraw;
     mOpen.erase(it);
+    ++mDrawn[event.nThread];
+    ++nSinceBell;
     if (std::sscanf(redraw.sText.c_str(), "\n\r       [Idx:%d]   Zeit:%lld", &redraw.idx,
                     &redraw.tj) != 2 ||
         redraw.idx < 0 || redraw.idx > 4) {
@@ -120,22 +130,6 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
     }
     run.vShown[static_cast<std::size_t>(redraw.idx)].push_back(redraw.tj);
     run.vRedraws.push_back(redraw);
-  }
-  // Which redraws came before each bell: by thread in threaded runs, by order when sequential.
-  std::map<std::intptr_t, std::size_t> mDrawn;
-  std::size_t nBell = 0;
-  std::size_t nRedraw = 0;
-  for (const ConsoleEvent& event : vEvents) {
-    if (event.kind == EventKind::kPrint && event.sText == "\a") {
-      std::intptr_t nThread = event.nThread;
-      std::size_t idx = nThread >= 0 ? static_cast<std::size_t>(nThread) : nBell;
-      if (idx < 5) run.vBellAfter[idx] = nThread >= 0 ? mDrawn[nThread] : nRedraw;
-      ++nBell;
-      nRedraw = 0;
-    } else if (event.kind == EventKind::kPrint && event.sText == "]\r") {
-      ++mDrawn[event.nThread];
-      ++nRedraw;
-    }
   }
   if (!mOpen.empty()) run.vProblems.push_back("a redraw was left unfinished");
   return run;
