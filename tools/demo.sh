@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/deps.sh build demo
+tools/deps.sh cmake ninja-build g++ tmux
 cmake --preset release > /dev/null
 cmake --build --preset release > /dev/null
 bin=$PWD/build/release/programs
