@@ -29,6 +29,7 @@ class FakeKeyboard {
   std::size_t BytesRead() const { return iNext_; }
   std::size_t Size() const { return vArrivals_.size(); }
   int ArrivalOf(std::size_t i) const { return vArrivals_[i].first; }
+  int ReadAt(std::size_t i) const { return vReadAt_[i]; }  // when a read took byte i
   // Reads that waited without limit, and the longest limited wait.
   int UnlimitedWaits() const { return cUnlimited_; }
   int LongestWait() const { return msLongest_; }
@@ -55,10 +56,12 @@ class FakeKeyboard {
       kb.msNow_ = msAt;
     }
     ++kb.iNext_;
+    kb.vReadAt_.push_back(kb.msNow_);
     return b;
   }
 
   std::vector<std::pair<int, unsigned char>> vArrivals_;
+  std::vector<int> vReadAt_;
   std::size_t iNext_ = 0;
   int msNow_ = 0;
   int cUnlimited_ = 0;
