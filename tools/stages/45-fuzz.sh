@@ -5,6 +5,8 @@ stage() {
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -Iplatform -Itests/keys platform/posix/keys.cpp tests/keys/keys_fuzz.cpp \
     -o build/fuzz/keys_fuzz
-  build/fuzz/keys_fuzz -artifact_prefix=build/fuzz/ -max_total_time=25 -timeout=2 -max_len=8192 -print_final_stats=1 \
+  # Bytes with their arrival times; a fault or a run over 2 s stops it and leaves the input in
+  # build/fuzz/.
+  build/fuzz/keys_fuzz -max_total_time=25 -timeout=2 -max_len=8192 -artifact_prefix=build/fuzz/ \
     build/fuzz/corpus
 }
