@@ -70,8 +70,10 @@ KeyStep ScanKeyByte(KeyScan& ks, unsigned char b) {
         return KeyStep::kMore;
       }
       if (b == '[' || b == 'O') return OpenSequence(ks, b);
-      // Alt with a character: with a UTF-8 one, the key lasts as long as the character.
-      return StartUtf8(ks, b) ? KeyStep::kMore : KeyStep::kWhole;
+      // Alt with a character: with a UTF-8 one, the key lasts as long as the character. A byte
+      // that is no character leaves the Escape on its own.
+      if (b < 0x80) return KeyStep::kWhole;
+      return StartUtf8(ks, b) ? KeyStep::kMore : KeyStep::kApart;
     case kAfterTwoEscapes:
       return OpenSequence(ks, b);
     case kSequenceFirst:

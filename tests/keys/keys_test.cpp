@@ -155,6 +155,7 @@ TEST(ReadKey, IllFormedUtf8IsOneKeyPerByte) {
       {"past U+10FFFF", "\xf4\x90\x80\x80", {{"\xf4", 1}, {"\x90", 1}, {"\x80", 1}, {"\x80", 1}}},
       {"bytes that never lead", "\xf5\xff", {{"\xf5", 1}, {"\xff", 1}}},
       {"a character cut short", "\xf0\x9f\x98x", {{"\xf0\x9f\x98", 1}, {"x", 1}}},
+      {"after Escape", "\x1b\xff\x1b\xc3z", {{"\x1b", 1}, {"\xff", 1}, {"\x1b\xc3", 2}, {"z", 1}}},
   };
   for (const auto& c : kCases) EXPECT_EQ(ReadAll(c.sBytes), c.vWant) << c.pszWhat;
 }
