@@ -25,4 +25,11 @@ foreach(program IN ITEMS sequential threaded locked locked_wide)
                          LABELS "wine;e2e" PROCESSORS ${processors} TIMEOUT 180
                          FAIL_REGULAR_EXPRESSION "^FAIL")
   endforeach()
+  # A key of two UTF-8 bytes is one key, as on a Linux terminal.
+  set(name wine.${program}.umlaut_key)
+  add_test(NAME ${name} COMMAND ${ALARMS_TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/keys_e2e.py
+                                --wine $<TARGET_FILE:alarms_${program}> umlaut_key)
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
+                       LABELS "wine;e2e" PROCESSORS ${processors} TIMEOUT 180
+                       FAIL_REGULAR_EXPRESSION "^FAIL")
 endforeach()

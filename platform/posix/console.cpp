@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,15 +11,48 @@
 #include <mutex>
 
 #include "common/format.h"
+#include "posix/keys.h"
 
 namespace {
 
 // The only escape sequences written: cursor home (CSI H), then erase the whole screen (CSI 2J).
 constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
+// After the last key the shell's prompt gets a line of its own, as the Windows command
+// interpreter starts one before its prompt.
+constexpr char kFreshLine[] = "\r\n";
+
+// Every signal whose default action ends the process, as far as this system has them (the
+// real-time ones below too). Ctrl-Z (SIGTSTP) is caught apart, SIGPIPE ignored.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+#ifdef SIGRTMIN
+int FirstRealtimeSignal() { return SIGRTMIN; }
+int LastRealtimeSignal() { return SIGRTMAX; }
+#else
+int FirstRealtimeSignal() { return 1; }
+int LastRealtimeSignal() { return 0; }
+#endif
 
 std::once_flag onceConsole;
 std::mutex mtxOutput;
 bool bOutputIsTerminal = false;
+bool bInputIsTerminal = false;
+bool bCatchStop = false;
 
 // Terminal modes as found at start, and whether ours should be in force. Both are read by the
 // signal handlers, so they are written only before the handlers are installed or as
@@ -27,6 +61,9 @@ termios tmSaved;
 termios tmKeys;
 volatile sig_atomic_t bKeyMode = 0;
 volatile sig_atomic_t bKeyModeApplied = 0;
+
+// Codes of the last key that no wait has taken yet: the second one of an escape sequence.
+int cCodesQueued = 0;
 
 void ApplyKeyMode() {
   if (bKeyMode && !bKeyModeApplied) {
@@ -43,64 +80,6 @@ void RestoreTerminal() {
   }
 }
 
-void RestoreAtExit() {
-  bKeyMode = 0;
-  RestoreTerminal();
-}
-
-void SetHandler(int nSignal, void (*pfnHandler)(int)) {
-  struct sigaction sa = {};
-  sa.sa_handler = pfnHandler;
-  sigemptyset(&sa.sa_mask);
-  sigaction(nSignal, &sa, nullptr);
-}
-
-// Leaves the terminal as found, then dies of the same signal so the exit status tells why.
-void OnFatalSignal(int nSignal) {
-  RestoreTerminal();
-  SetHandler(nSignal, SIG_DFL);
-  raise(nSignal);
-}
-
-// Ctrl-Z: the shell gets its terminal back as it was; the stop itself is the default action,
-// delivered as soon as this handler returns.
-void OnStop(int nSignal) {
-  RestoreTerminal();
-  SetHandler(nSignal, SIG_DFL);
-  raise(nSignal);
-}
-
-// fg: the key mode comes back, and so does the handler for the next Ctrl-Z.
-void OnContinue(int) {
-  SetHandler(SIGTSTP, OnStop);
-  ApplyKeyMode();
-}
-
-void InitConsole() {
-  bOutputIsTerminal = isatty(STDOUT_FILENO) != 0;
-
-  // A reader that went away must not kill the alarms: writes then just fail.
-  SetHandler(SIGPIPE, SIG_IGN);
-
-  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &tmSaved) != 0) return;
-  tmKeys = tmSaved;
-  // Keys arrive one byte at a time, without Enter and without echo, for the whole run, so keys
-  // typed while the alarms run stay queued unseen. Signals (Ctrl-C, Ctrl-Z) and output
-  // processing stay as they are.
-  tmKeys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  tmKeys.c_cc[VMIN] = 1;
-  tmKeys.c_cc[VTIME] = 0;
-  bKeyMode = 1;
-
-  std::atexit(RestoreAtExit);
-  for (int nSignal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) SetHandler(nSignal, OnFatalSignal);
-  SetHandler(SIGTSTP, OnStop);
-  SetHandler(SIGCONT, OnContinue);
-  ApplyKeyMode();
-}
-
-void EnsureConsole() { std::call_once(onceConsole, InitConsole); }
-
 // One print is one piece of output: writes are serialised and short writes resumed.
 void WriteAll(const char* pch, std::size_t cb) {
   std::lock_guard<std::mutex> lock(mtxOutput);
@@ -114,6 +93,93 @@ void WriteAll(const char* pch, std::size_t cb) {
     cb -= static_cast<std::size_t>(cbWritten);
   }
 }
+
+void EndConsole() {
+  if (bOutputIsTerminal) WriteAll(kFreshLine, sizeof kFreshLine - 1);
+  bKeyMode = 0;
+  RestoreTerminal();
+}
+
+void SetHandler(int nSignal, void (*pfnHandler)(int)) {
+  struct sigaction sa = {};
+  sa.sa_handler = pfnHandler;
+  sigemptyset(&sa.sa_mask);
+  sigaction(nSignal, &sa, nullptr);
+}
+
+// Leaves the terminal as found, then lets the signal take its default course once this
+// handler returns: the process ends of it, so the shell sees the true cause, or (Ctrl-Z) it
+// stops until OnContinue.
+void OnSignal(int nSignal) {
+  int nErrno = errno;
+  RestoreTerminal();
+  SetHandler(nSignal, SIG_DFL);
+  raise(nSignal);
+  errno = nErrno;
+}
+
+// fg: the key mode comes back, and so does the handler for the next Ctrl-Z.
+void OnContinue(int) {
+  int nErrno = errno;
+  if (bCatchStop) SetHandler(SIGTSTP, OnSignal);
+  ApplyKeyMode();
+  errno = nErrno;
+}
+
+// A signal ignored when the program started (nohup, trap '' HUP) stays ignored.
+bool Catch(int nSignal, void (*pfnHandler)(int)) {
+  struct sigaction saFound = {};
+  if (sigaction(nSignal, nullptr, &saFound) != 0 || saFound.sa_handler == SIG_IGN) return false;
+  SetHandler(nSignal, pfnHandler);
+  return true;
+}
+
+void InitConsole() {
+  bOutputIsTerminal = isatty(STDOUT_FILENO) != 0;
+  std::atexit(EndConsole);
+
+  // A reader that went away must not kill the alarms: writes then just fail.
+  SetHandler(SIGPIPE, SIG_IGN);
+
+  if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &tmSaved) != 0) return;
+  bInputIsTerminal = true;
+  tmKeys = tmSaved;
+  // Keys arrive one byte at a time, without Enter and without echo, for the whole run, so keys
+  // typed while the alarms run stay queued unseen. Signals (Ctrl-C, Ctrl-Z) and output
+  // processing stay as they are.
+  tmKeys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  tmKeys.c_cc[VMIN] = 1;
+  tmKeys.c_cc[VTIME] = 0;
+  bKeyMode = 1;
+
+  for (int nSignal : kEndingSignals) Catch(nSignal, OnSignal);
+  for (int nSignal = FirstRealtimeSignal(); nSignal <= LastRealtimeSignal(); ++nSignal) {
+    Catch(nSignal, OnSignal);
+  }
+  bCatchStop = Catch(SIGTSTP, OnSignal);
+  Catch(SIGCONT, OnContinue);
+  ApplyKeyMode();
+}
+
+void EnsureConsole() { std::call_once(onceConsole, InitConsole); }
+
+// One byte of input, waiting at most msWait milliseconds (no limit if negative).
+int ReadInputByte(void*, int msWait) {
+  if (msWait >= 0) {
+    pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+    int cReady = 0;
+    while ((cReady = poll(&pfd, 1, msWait)) < 0 && errno == EINTR) {
+    }
+    if (cReady <= 0) return kNoByte;
+  }
+  unsigned char b = 0;
+  ssize_t cb = 0;
+  while ((cb = read(STDIN_FILENO, &b, 1)) < 0 && errno == EINTR) {
+  }
+  return cb == 1 ? b : kEndOfInput;
+}
+
+KeyInput kiTerminal = {ReadInputByte, nullptr};
 
 }  // namespace
 
@@ -132,7 +198,15 @@ void ClearScreen() {
 
 void WaitKey() {
   EnsureConsole();
-  unsigned char bKey = 0;
-  while (read(STDIN_FILENO, &bKey, 1) < 0 && errno == EINTR) {
+  if (cCodesQueued > 0) {
+    --cCodesQueued;
+    return;
   }
+  // A file or pipe holds no keys to put together: each wait takes one byte, as many as it
+  // needs and no more, and the end of the input ends every wait.
+  if (!bInputIsTerminal) {
+    ReadInputByte(nullptr, -1);
+    return;
+  }
+  cCodesQueued = ReadKey(kiTerminal).cCodes - 1;
 }

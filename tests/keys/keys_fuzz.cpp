@@ -1,0 +1,72 @@
+// libFuzzer target for the key reader: bytes with arrival times drawn from the input. Each run
+// must end (every wait is bounded), and every byte must belong to exactly one key, which ends
+// only where its grammar or a pause says.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fake_keyboard.h"
+#include "posix/keys.h"
+
+namespace {
+
+void Check(bool bHolds, const char* pszWhat) {
+  if (bHolds) return;
+  std::fprintf(stderr, "key reader fault: %s\n", pszWhat);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t cbData) {
+  FuzzedDataProvider fdp(pbData, cbData);
+  std::string sBytes = fdp.ConsumeRandomLengthString(4096);
+  std::vector<FakeKeyboard::Piece> vPieces;
+  int msAt = 0;
+  for (char ch : sBytes) {
+    msAt += fdp.ConsumeIntegralInRange<int>(0, 2 * kKeyPauseMs);
+    vPieces.push_back({msAt, std::string(1, ch)});
+  }
+
+  FakeKeyboard kb(vPieces);
+  KeyInput ki = kb.Input();
+  std::size_t ib = 0;
+  for (std::size_t cKeys = 0;; ++cKeys) {
+    Check(cKeys <= sBytes.size(), "more keys than bytes");
+    int cUnlimitedBefore = kb.UnlimitedWaits();
+    Key key = ReadKey(ki);
+    Check(kb.UnlimitedWaits() - cUnlimitedBefore <= 1, "waited without limit inside a key");
+    if (key.cb == 0) break;
+    Check(key.cb <= sBytes.size() - ib, "a key of bytes that never came");
+    Check(key.cCodes == 1 || key.cCodes == 2, "a key of neither one nor two codes");
+
+    // Scanned afresh, the key's bytes continue it up to its last; after a last byte that left
+    // it open, the next byte could not continue it or came after the pause.
+    KeyScan ks;
+    KeyStep step = KeyStep::kMore;
+    for (std::size_t i = ib; i < ib + key.cb; ++i) {
+      Check(step == KeyStep::kMore, "a key goes on past its end");
+      step = ScanKeyByte(ks, static_cast<unsigned char>(sBytes[i]));
+      Check(step != KeyStep::kApart, "a key holds a byte that cannot continue it");
+    }
+    std::size_t ibLast = ib + key.cb - 1;
+    std::size_t ibNext = ibLast + 1;
+    if (step == KeyStep::kMore && ibNext < sBytes.size()) {
+      KeyScan ksNext = ks;
+      bool bApart =
+          ScanKeyByte(ksNext, static_cast<unsigned char>(sBytes[ibNext])) == KeyStep::kApart;
+      Check(bApart || kb.ArrivalOf(ibNext) > kb.ReadAt(ibLast) + kKeyPauseMs,
+            "a key ended before a byte that continued it in time");
+    }
+    Check(kb.Now() - kb.ReadAt(ibLast) <= kKeyPauseMs, "a key came later than the pause");
+    ib += key.cb;
+  }
+  Check(ib == sBytes.size(), "bytes in no key");
+  Check(kb.BytesRead() == sBytes.size(), "bytes left unread");
+  return 0;
+}
