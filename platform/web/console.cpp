@@ -5,6 +5,8 @@
 
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -24,10 +26,15 @@ std::deque<int> dqKeys;
 // Inline JavaScript names the arguments $0, $1, ...
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 
-// The terminal lives on the browser's main thread. The call returns once the page has the
-// text, so each print reaches it whole and in the order the prints were made.
+// The terminal lives on the browser's main thread. The text goes into the one queue of calls
+// that every thread of the program shares, so prints reach the page whole and in the order
+// they were made, and a print costs its thread no wait for the page, as a write to a terminal
+// does not. The page frees the copy once it has the text.
 void WriteToPage(const char* pch, std::size_t cch) {
-  MAIN_THREAD_EM_ASM({ Module.alarmWrite(UTF8ToString($0, $1)); }, pch, cch);
+  auto* pchCopy = static_cast<char*>(std::malloc(cch));
+  if (pchCopy == nullptr) return;
+  std::memcpy(pchCopy, pch, cch);
+  MAIN_THREAD_ASYNC_EM_ASM({ Module.alarmWrite(UTF8ToString($0, $1)); _free($0); }, pchCopy, cch);
 }
 
 }  // namespace

@@ -66,7 +66,11 @@ async function main() {
     await sleep(500);
     result.titleScreens = await page.evaluate(readScreens);
 
-    // One key starts all four.
+    // One key starts all four. A thread of the page starts some tens of milliseconds after
+    // the program asks for it (the page's main thread hands it a worker), so the key comes
+    // early in a second: an alarm thread that began only in the next second would draw that
+    // second twice and never second 0.
+    while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
     const cpuBefore = cpuSeconds(pid);
     result.startKeyAt = Date.now();
     await page.keyboard.press('Space');
