@@ -34,7 +34,12 @@ void WriteToPage(const char* pch, std::size_t cch) {
   auto* pchCopy = static_cast<char*>(std::malloc(cch));
   if (pchCopy == nullptr) return;
   std::memcpy(pchCopy, pch, cch);
-  MAIN_THREAD_ASYNC_EM_ASM({ Module.alarmWrite(UTF8ToString($0, $1)); _free($0); }, pchCopy, cch);
+  MAIN_THREAD_ASYNC_EM_ASM(
+      {
+        Module.alarmWrite(UTF8ToString($0, $1));
+        _free($0);
+      },
+      pchCopy, cch);
 }
 
 }  // namespace
