@@ -96,7 +96,7 @@ window.alarmHost = {
     const pane = paneOf(win);
     if (!pane) return;
     pane.ready = true;
-    setState(pane, 'running');
+    setState(pane, 'loaded: a key starts it');
     win.alarmKeys(pane.keys.splice(0));
   },
   exited(win, status) {
@@ -115,8 +115,13 @@ window.alarmHost = {
 
 function sendKey(codes) {
   for (const pane of panes) {
-    if (pane.ready) pane.frame.contentWindow.alarmKeys(codes);
-    else pane.keys.push(...codes);
+    if (pane.entry.exit !== null) continue;
+    if (pane.ready) {
+      pane.frame.contentWindow.alarmKeys(codes);
+      setState(pane, 'running');
+    } else {
+      pane.keys.push(...codes);
+    }
   }
 }
 

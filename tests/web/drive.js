@@ -74,8 +74,8 @@ async function main() {
     const cpuBefore = cpuSeconds(pid);
     result.startKeyAt = Date.now();
     await page.keyboard.press('Space');
-    // Well inside the run, past the bells at 7 and 8 s.
-    await sleep(8600);
+    // Just after the first bell, at 5 s, while each pane flashes.
+    await sleep(Math.floor(result.startKeyAt / 1000) * 1000 + 5080 - Date.now());
     await page.screenshot({path: screenshotPath});
     await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
     result.closingAt = Date.now();
