@@ -12,6 +12,13 @@ const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
+// A thread of the page starts some tens of milliseconds after the program asks for it (the
+// page's main thread hands it a worker), so the starting key comes early in a second: an alarm
+// thread that began only in the next second would draw that second twice and never second 0.
+async function earlyInSecond() {
+  while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
+}
+
 // CPU seconds used so far by the browser and every process below it.
 function cpuSeconds(rootPid) {
   const stats = new Map();
@@ -66,17 +73,11 @@ async function main() {
     await sleep(500);
     result.titleScreens = await page.evaluate(readScreens);
 
-    // One key starts all four. A thread of the page starts some tens of milliseconds after
-    // the program asks for it (the page's main thread hands it a worker), so the key comes
-    // early in a second: an alarm thread that began only in the next second would draw that
-    // second twice and never second 0.
-    while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
+    // One key starts all four.
+    await earlyInSecond();
     const cpuBefore = cpuSeconds(pid);
     result.startKeyAt = Date.now();
     await page.keyboard.press('Space');
-    // Just after the first bell, at 5 s, while each pane flashes.
-    await sleep(Math.floor(result.startKeyAt / 1000) * 1000 + 5080 - Date.now());
-    await page.screenshot({path: screenshotPath});
     await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
     result.closingAt = Date.now();
     result.cpuSeconds = cpuSeconds(pid) - cpuBefore;
@@ -95,7 +96,13 @@ async function main() {
     // queued meanwhile, the closing one.
     await page.click('#restart');
     await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await earlyInSecond();
+    const pressedAt = Date.now();
     await page.keyboard.press('ArrowUp');
+    // Just after the first bell, at 5 s, while each pane flashes; in this run, whose times are
+    // not checked, since taking the picture holds up the page for a moment.
+    await sleep(Math.floor(pressedAt / 1000) * 1000 + 5080 - Date.now());
+    await page.screenshot({path: screenshotPath});
     await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
                                {timeout: 40000});
     result.second = await page.evaluate(() => window.alarmPanes);
