@@ -73,8 +73,15 @@ function startProgram(pane) {
   pane.ready = false;
   pane.keys = [];
   pane.term.reset();
-  setState(pane, 'loading');
   if (pane.frame) pane.frame.remove();
+  pane.frame = null;
+  // Threads share memory, which the browser grants only to a page isolated from other origins.
+  if (!window.crossOriginIsolated) {
+    setState(pane, 'cannot run here: the server must send the headers Cross-Origin-Opener-Policy: ' +
+                   'same-origin and Cross-Origin-Embedder-Policy: require-corp');
+    return;
+  }
+  setState(pane, 'loading');
   pane.frame = document.createElement('iframe');
   pane.frame.title = pane.name + ' (runs here, shows in the terminal above)';
   pane.frame.src = 'program.html?program=' + encodeURIComponent(pane.name);
@@ -115,7 +122,7 @@ window.alarmHost = {
 
 function sendKey(codes) {
   for (const pane of panes) {
-    if (pane.entry.exit !== null) continue;
+    if (pane.entry.exit !== null || !pane.frame) continue;
     if (pane.ready) {
       pane.frame.contentWindow.alarmKeys(codes);
       setState(pane, 'running');

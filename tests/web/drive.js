@@ -1,13 +1,14 @@
 'use strict';
 // Drives the alarm page in headless Chromium as a learner would and writes down what each
 // terminal received, when, and what the page showed, for web_test.py to check.
-//   node drive.js URL BROWSER OUT.json SCREENSHOT.png
+//   node drive.js URL BROWSER OUT.json SCREENSHOT.png PLAIN_URL
+// PLAIN_URL serves the same page without the cross-origin isolation headers.
 
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const puppeteer = require('puppeteer-core');
 
-const [url, browserPath, outPath, screenshotPath] = process.argv.slice(2);
+const [url, browserPath, outPath, screenshotPath, plainUrl] = process.argv.slice(2);
 const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
@@ -107,6 +108,14 @@ async function main() {
                                {timeout: 40000});
     result.second = await page.evaluate(() => window.alarmPanes);
     result.errors.push(...await page.evaluate(() => window.alarmErrors));
+
+    // Without the headers the page has no shared memory and must say so.
+    const plain = await browser.newPage();
+    await plain.goto(plainUrl, {waitUntil: 'load'});
+    result.plain = await plain.evaluate(() => ({
+      isolated: window.crossOriginIsolated,
+      states: [...document.querySelectorAll('.pane .state')].map(state => state.textContent),
+    }));
   } finally {
     await browser.close();
   }

@@ -14,6 +14,7 @@ the browser changed against a terminal.
 import argparse
 import json
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -74,22 +75,28 @@ def raw(entry):
     return ''.join(text for _, text in entry['log']).encode()
 
 
-def serve(site):
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, 'web', 'serve.py'), '--quiet',
-                               '--port', '0', site], stdout=subprocess.PIPE, text=True)
+def serve(site, isolated=True):
+    """Serves the page with its own server, or with a plain one that sends none of the
+    isolation headers; returns the server and the page's address."""
+    if isolated:
+        command = [os.path.join(ROOT, 'web', 'serve.py'), '--quiet', '--port', '0', site]
+    else:
+        command = ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0']
+    server = subprocess.Popen([sys.executable] + command, stdout=subprocess.PIPE, text=True)
     line = server.stdout.readline()
-    if 'http://127.0.0.1:' not in line:
+    match = re.search(r'http://127\.0\.0\.1:\d+/', line)
+    if not match:
         server.kill()
         raise Failure(f'the server did not start: {line!r}')
-    return server, line.split()[-4]
+    return server, match.group(0)
 
 
-def drive(args, url):
+def drive(args, url, plain_url):
     with tempfile.TemporaryDirectory(prefix='alarms-web-') as folder:
         out = args.keep or os.path.join(folder, 'page.json')
         env = dict(os.environ, NODE_PATH=args.node_modules)
         subprocess.run(['node', os.path.join(HERE, 'drive.js'), url, args.browser, out,
-                        args.screenshot], env=env, check=True, timeout=200)
+                        args.screenshot, plain_url], env=env, check=True, timeout=200)
         with open(out) as f:
             return json.load(f)
 
@@ -176,20 +183,26 @@ def main():
     args = parser.parse_args()
     started = time.monotonic()
     server, url = serve(args.site)
+    plain, plain_url = serve(args.site, isolated=False)
     try:
-        result = drive(args, url)
+        result = drive(args, url, plain_url)
         if not result['isolated']:
             raise Failure('the page is not cross-origin isolated: no shared memory for threads')
         if result['errors']:
             raise Failure('errors in the page: ' + '; '.join(result['errors']))
         check_first_run(result)
         check_second_run(result)
+        states = result['plain']['states']
+        if result['plain']['isolated'] or not all('Cross-Origin-Embedder-Policy' in state
+                                                  for state in states) or len(states) != 4:
+            raise Failure(f'served without the headers, the page says {states}')
     except (Failure, subprocess.SubprocessError) as failure:
         print(f'FAIL web page: {failure}')
         return 1
     finally:
-        server.kill()
-        server.wait()
+        for child in server, plain:
+            child.kill()
+            child.wait()
     report(args, result)
     print(f'screenshot: {args.screenshot}')
     print(f'ok web page ({time.monotonic() - started:.1f} s)')
