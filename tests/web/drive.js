@@ -38,13 +38,13 @@ function cpuSeconds(rootPid) {
   return ticks / TICKS;
 }
 
-// The rows of each terminal as the page shows them, and the text its screen-reader tree holds.
+// The rows of each terminal as the page shows them, and whether it keeps a screen-reader tree.
 function readScreens() {
   return [...document.querySelectorAll('.pane')].map(pane => ({
     name: pane.querySelector('h2').textContent,
     rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
         row => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
-    reader: (pane.querySelector('.xterm-accessibility-tree') || {textContent: ''}).textContent,
+    reader: pane.querySelector('.xterm-accessibility-tree') !== null,
   }));
 }
 

@@ -82,7 +82,8 @@ def serve(site, isolated=True):
         command = [os.path.join(ROOT, 'web', 'serve.py'), '--quiet', '--port', '0', site]
     else:
         command = ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0']
-    server = subprocess.Popen([sys.executable] + command, stdout=subprocess.PIPE, text=True)
+    server = subprocess.Popen([sys.executable] + command, stdout=subprocess.PIPE,
+                              stderr=None if isolated else subprocess.DEVNULL, text=True)
     line = server.stdout.readline()
     match = re.search(r'http://127\.0\.0\.1:\d+/', line)
     if not match:
@@ -104,6 +105,8 @@ def drive(args, url, plain_url):
 def check_screens(screens, rows, what):
     """The rows the page's terminal shows, read from the page itself."""
     for screen in screens:
+        if not screen['reader']:
+            raise Failure(f'{screen["name"]}: the terminal is not in screen-reader mode')
         want = rows + [''] * (len(screen['rows']) - len(rows))
         if screen['rows'] != want:
             raise Failure(f'{screen["name"]}: the page shows {screen["rows"]} as the {what}, '
@@ -159,8 +162,11 @@ def report(args, result):
                for folder, _, names in os.walk(args.site) for name in names)
     print(f'--- the page: {size} bytes in {args.site}')
     seconds = (result['closingAt'] - result['startKeyAt']) / 1000
+    with open('/proc/loadavg') as f:
+        load = f.read().split()[0]
     print(f'browser CPU while the alarms ran: {result["cpuSeconds"]:.1f} s in {seconds:.1f} s '
-          f'(about {result["cpuSeconds"] / seconds:.1f} processors)')
+          f'(about {result["cpuSeconds"] / seconds:.1f} processors; load average now {load} on '
+          f'{os.cpu_count()} processors)')
     for entry in result['first']:
         chunks = Received(entry['name'], entry['log']).chunks
         rang, _, broken, pieces, first, late = bench.analyse(chunks)
