@@ -201,6 +201,14 @@ def full_run(program):
         finish_cleanly(term)
         return
 
+    check_alarms(term, program)
+    term.send('x')
+    finish_cleanly(term)
+
+
+def check_alarms(term, program):
+    """The alarm phase in the bytes the terminal received: what each alarm drew, when the bells
+    rang and, with the lock, one whole status line between clears."""
     data = term.data()
     shown = redraws(data, term.offsets())
     start_at = start_second(shown)
@@ -224,8 +232,6 @@ def full_run(program):
     late = [round((t - start_at - tj) * 1000, 2) for t, _, tj in
             {tj: (t, i, tj) for t, i, tj in reversed(shown) if tj > 0}.values()]
     print('lateness of each new second (ms):', sorted(late))
-    term.send('x')
-    finish_cleanly(term)
 
 
 def keys_queued(program):

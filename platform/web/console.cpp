@@ -1,0 +1,69 @@
+#include "platform/console.h"
+
+#include <emscripten/em_asm.h>
+#include <emscripten/emscripten.h>
+
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "common/format.h"
+
+namespace {
+
+// The only escape sequences written: cursor home (CSI H), then erase the whole screen (CSI 2J).
+constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
+
+// Key codes from the page, oldest first; a key that comes as two codes leaves its second here
+// for the next wait.
+std::mutex mtxKeys;
+std::condition_variable cvKeys;
+std::deque<int> dqKeys;
+
+// Inline JavaScript names the arguments $0, $1, ...
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+
+// The terminal lives on the browser's main thread. The text goes into the one queue of calls
+// that every thread of the program shares, so prints reach the page whole and in the order
+// they were made, and a print costs its thread no wait for the page, as a write to a terminal
+// does not. The page frees the copy once it has the text.
+void WriteToPage(const char* pch, std::size_t cch) {
+  auto* pchCopy = static_cast<char*>(std::malloc(cch));
+  if (pchCopy == nullptr) return;
+  std::memcpy(pchCopy, pch, cch);
+  MAIN_THREAD_ASYNC_EM_ASM(
+      {
+        Module.alarmWrite(UTF8ToString($0, $1));
+        _free($0);
+      },
+      pchCopy, cch);
+}
+
+}  // namespace
+
+// Called by the page, on the browser's main thread, for every code of a key pressed.
+extern "C" EMSCRIPTEN_KEEPALIVE void AlarmKey(int nCode) {
+  {
+    std::lock_guard<std::mutex> lock(mtxKeys);
+    dqKeys.push_back(nCode);
+  }
+  cvKeys.notify_one();
+}
+
+void Print(const char* pszFormat, ...) {
+  va_list args;
+  va_start(args, pszFormat);
+  FormatAndWrite(WriteToPage, pszFormat, args);
+  va_end(args);
+}
+
+void ClearScreen() { WriteToPage(kClearScreen, sizeof kClearScreen - 1); }
+
+void WaitKey() {
+  std::unique_lock<std::mutex> lock(mtxKeys);
+  cvKeys.wait(lock, [] { return !dqKeys.empty(); });
+  dqKeys.pop_front();
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the browser page of the four programs and serves it on http://127.0.0.1:8000/ (PORT
+# picks another port), with the two headers that let the programs' threads share memory.
+# Ctrl-C stops the server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake ninja-build emscripten nodejs python3)
+# npm comes with Debian's npm package, or with a nodejs package that bundles it.
+command -v npm > /dev/null || packages+=(npm)
+tools/deps.sh "${packages[@]}"
+cmake --preset web > /dev/null
+cmake --build --preset web --target site
+echo "Open http://127.0.0.1:${PORT:-8000}/ in a browser on this machine; one key starts all four."
+exec /usr/bin/python3 web/serve.py --port "${PORT:-8000}" build/web/web/site

@@ -1,0 +1,30 @@
+'use strict';
+// Hosts one alarm program: its own module, memory and threads, gone with this frame. The page
+// around it owns the terminal; this frame hands the program's text out and the page's keys in.
+
+const host = parent.alarmHost;
+const program = new URLSearchParams(location.search).get('program');
+
+window.addEventListener('error', event => host.failed(window, String(event.message)));
+window.addEventListener('unhandledrejection', event => host.failed(window, String(event.reason)));
+
+var Module = {
+  // Every print of the program, called on this (the browser's main) thread.
+  alarmWrite: text => host.print(window, text),
+  onRuntimeInitialized: () => host.ready(window),
+  onExit: status => host.exited(window, status),
+  onAbort: what => host.failed(window, 'abort: ' + what),
+  printErr: text => console.warn(program + ': ' + text),
+};
+
+// Each code of a key, in order; the program takes one per wait.
+window.alarmKeys = codes => codes.forEach(code => Module._AlarmKey(code));
+
+if (/^alarms_[a-z_]+$/.test(program)) {
+  const script = document.createElement('script');
+  script.src = program + '.js';
+  script.onerror = () => host.failed(window, 'cannot load ' + script.src);
+  document.body.append(script);
+} else {
+  host.failed(window, 'no such program: ' + program);
+}
