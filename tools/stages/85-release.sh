@@ -23,6 +23,12 @@ stage() {
   version=$(sed -n 's/^project(alarms VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   for name in sequential threaded locked locked_wide; do names+=("alarms_$name"); done
   exes=("${names[@]/%/.exe}")
+  export WINEPREFIX=$PWD/build/mingw-i686/wineprefix WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # Whatever happens: the .deb removed if this installed it, and Wine's server, which outlives
+  # the last program by a few seconds, waited for, so that nothing stays behind.
+  installed=
+  trap '[[ -z $installed ]] || dpkg -r alarms > /dev/null; wineserver -w 2> /dev/null || true' EXIT
 
   cmake --preset release > /dev/null
   cmake --build --preset release
@@ -49,7 +55,7 @@ stage() {
   bindir=/usr/bin
   if [[ $(id -u) -eq 0 ]] &&
     ! dpkg-query -W -f='${Status}' alarms 2> /dev/null | grep -q 'ok installed'; then
-    trap 'dpkg -r alarms > /dev/null' EXIT
+    installed=yes
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./$deb" > /dev/null
     echo "installed $deb"
   else
@@ -70,8 +76,6 @@ stage() {
   mkdir build/mingw-i686/zip-root
   (cd build/mingw-i686/zip-root && cmake -E tar xf "../${zip##*/}")
   grep -q "$version" "build/mingw-i686/zip-root/alarms-$version-win32/LIESMICH.txt"
-  export WINEPREFIX=$PWD/build/mingw-i686/wineprefix WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
   [[ -d $WINEPREFIX ]] || wineboot --init
   full_runs --wine "${exes[@]/#/build/mingw-i686/zip-root/alarms-$version-win32/}"
 }
