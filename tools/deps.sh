@@ -46,16 +46,25 @@ done < <(printf '%s\n' "$@" | awk '!seen[$0]++')
 [[ ${#packages[@]} -gt 0 ]] || exit 0
 
 if ! command -v dpkg-query > /dev/null; then
+  declare -A debian=()
   needed=()
   for package in "${packages[@]}"; do
-    present "$package" || needed+=("${provides[$package]:-command $package}")
+    present "$package" && continue
+    what=${provides[$package]:-command $package}
+    [[ -n ${debian[$what]+x} ]] || needed+=("$what")
+    debian[$what]+="${debian[$what]:+, }$package"
   done
   [[ ${#needed[@]} -eq 0 ]] && exit 0
   {
-    echo "Missing (this is not a Debian system, so install them with its own package manager):"
-    printf '%s\n' "${needed[@]}" | awk '!seen[$0]++' |
-      sed -e 's/^command /  the command /' -e 's/^header /  the C++ header /' \
-        -e 's/^module /  the Python module (for \/usr\/bin\/python3) /' -e 's/^file /  the file /'
+    echo "Missing tools (there is no dpkg here: install them with this system's package manager):"
+    for what in "${needed[@]}"; do
+      read -r kind name <<< "$what"
+      case $kind in
+        header) kind="C++ header" ;;
+        module) kind="Python module for /usr/bin/python3," ;;
+      esac
+      echo "  $kind $name (on Debian: ${debian[$what]})"
+    done
   } >&2
   exit 1
 fi
