@@ -20,7 +20,8 @@ else()
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-  # dpkg-shlibdeps (dpkg-dev) finds the libraries the programs link and names their packages.
+  # dpkg-shlibdeps (dpkg-dev) finds the libraries the programs link and names their packages;
+  # CPack needs the file command for it too.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

@@ -11,6 +11,7 @@ declare -A provides=(
   [clang-format]="command clang-format"
   [cmake]="command cmake"
   [dpkg-dev]="command dpkg-shlibdeps"
+  [file]="command file"
   [findutils]="command find"
   [g++]="command g++"
   [g++-mingw-w64-i686]="command i686-w64-mingw32-g++"

@@ -1,5 +1,5 @@
 # the release packages (.deb, .tar.gz, Windows .zip): contents, the .deb installed and its programs run from PATH, the .zip's programs under Wine
-packages=(cmake ninja-build g++ dpkg-dev g++-mingw-w64-i686 wine wine32:i386 python3-pexpect
+packages=(cmake ninja-build g++ dpkg-dev file g++-mingw-w64-i686 wine wine32:i386 python3-pexpect
   python3-pyte)
 
 # Compares the file names on standard input with the expected ones and lists them.
