@@ -41,9 +41,11 @@ installed() {
 }
 
 packages=()
-while read -r package; do
-  [[ -n $package ]] && packages+=("$package")
-done < <(printf '%s\n' "$@" | awk '!seen[$0]++')
+declare -A named=()
+for package in "$@"; do
+  [[ -n ${named[$package]+x} ]] || packages+=("$package")
+  named[$package]=1
+done
 [[ ${#packages[@]} -gt 0 ]] || exit 0
 
 if ! command -v dpkg-query > /dev/null; then

@@ -1,6 +1,6 @@
 # the release packages (.deb, .tar.gz, Windows .zip): contents, the .deb installed and its programs run from PATH, the .zip's programs under Wine
-packages=(cmake ninja-build g++ dpkg-dev file g++-mingw-w64-i686 wine wine32:i386 python3-pexpect
-  python3-pyte)
+packages=(cmake ninja-build g++ dpkg-dev file findutils g++-mingw-w64-i686 wine wine32:i386
+  python3-pexpect python3-pyte)
 
 # Compares the file names on standard input with the expected ones and lists them.
 expect_files() {
@@ -41,7 +41,7 @@ stage() {
   zip=build/mingw-i686/alarms-$version-win32.zip
   ls -l "$deb" "$tgz" "$zip"
 
-  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' |
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' |
     expect_files "$deb" "${names[@]/#/./usr/bin/}"
   tar -tzf "$tgz" | grep -v '/$' | expect_files "$tgz" "${names[@]/#/alarms-$version-Linux/bin/}"
   cmake -E tar tf "$zip" | grep -v '/$' |
