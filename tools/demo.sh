@@ -46,7 +46,8 @@ trap 'exit 143' TERM
 
 leave="Ctrl-C or Ctrl-b d ends the demo"
 echo "Four programs side by side: one key starts all four, one more at their closing prompt" \
-  "ends them. $leave at any time, and ends all four."
+  "ends them. To leave earlier: Ctrl-C or Ctrl-b d (or close the terminal); the four programs" \
+  "end with the demo."
 pane() { printf 'exec %q' "$bin/alarms_$1"; }
 chain=(new-session -s demo "$(pane "${programs[0]}")"
   \; set-option -s exit-unattached on

@@ -13,7 +13,8 @@ expect_files() {
   [[ $got == "$want" ]] || { printf 'expected:\n%s\n' "$want" >&2; return 1; }
 }
 
-# Runs the end-to-end full run on each program, two at a time; further arguments go first.
+# Runs the end-to-end full run, two at a time, on each program after the first argument, which
+# holds e2e.py's options (may be empty).
 full_runs() {
   printf '%s\n' "${@:2}" | xargs -P 2 -I '{}' /usr/bin/python3 tests/e2e/e2e.py $1 '{}' full_run
 }
