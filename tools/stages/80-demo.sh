@@ -1,4 +1,4 @@
-# the side-by-side demo in tmux on a 140x40 terminal: four panes, one key starts, one ends, nothing left behind
+# the side-by-side demo on a 140x40 terminal: four panes, one key starts, one ends, nothing left
 packages=(cmake ninja-build g++ tmux python3-pexpect python3-pyte)
 stage() {
   cmake --preset release > /dev/null

@@ -1,4 +1,4 @@
-# the release packages (.deb, .tar.gz, Windows .zip): contents, the .deb installed and its programs run from PATH, the .zip's programs under Wine
+# the release packages: contents checked, the .deb installed and run from PATH, the .zip under Wine
 packages=(cmake ninja-build g++ dpkg-dev file findutils g++-mingw-w64-i686 wine wine32:i386
   python3-pexpect python3-pyte)
 
