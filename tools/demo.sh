@@ -21,7 +21,7 @@ if ! command -v tmux > /dev/null; then
 fi
 
 # A pane must hold the 60 columns of a status line and the 6 rows of the title, plus its
-# border line.
+# border line; the README names the same sizes.
 cols=$(tput cols 2> /dev/null || echo 80)
 rows=$(tput lines 2> /dev/null || echo 24)
 if ((cols >= 2 * 61 + 1 && rows >= 2 * 7 + 2)); then
@@ -29,24 +29,39 @@ if ((cols >= 2 * 61 + 1 && rows >= 2 * 7 + 2)); then
 elif ((cols >= 61 && rows >= 4 * 7 + 4)); then
   layout=even-vertical
 else
-  echo "The terminal ($cols x $rows) is too small for four panes; here is alarms_locked." >&2
+  echo "The terminal ($cols x $rows) is too small for four panes: they need at least" \
+    "123 x 16 (columns x rows), or 61 x 32 stacked. Here is alarms_locked on its own." >&2
   exec "$bin/alarms_locked"
 fi
 
 # A server of our own, so an enclosing tmux session and the user's settings stay out of it.
-tmx=(tmux -L alarms-demo-$$ -f /dev/null)
-"${tmx[@]}" new-session -d -s demo -x "$cols" -y "$rows" "$bin/alarms_${programs[0]}"
+# It ends with the demo however the demo ends: with no client left (detached, or the terminal
+# closed) the session is destroyed, which hangs up its programs, and the server exits; the trap
+# covers the rest.
+tmx=(tmux -L "alarms-demo-$$" -f /dev/null)
+trap '"${tmx[@]}" kill-server 2> /dev/null || true' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+leave="Ctrl-C or Ctrl-b d ends the demo"
+echo "Four programs side by side: one key starts all four, one more at their closing prompt" \
+  "ends them. To leave earlier: Ctrl-C or Ctrl-b d (or close the terminal); the four programs" \
+  "end with the demo."
+pane() { printf 'exec %q' "$bin/alarms_$1"; }
+chain=(new-session -s demo "$(pane "${programs[0]}")"
+  \; set-option -s exit-unattached on
+  \; set-option -t demo destroy-unattached on)
 for program in "${programs[@]:1}"; do
-  "${tmx[@]}" split-window -t demo "$bin/alarms_$program"
-  "${tmx[@]}" select-layout -t demo "$layout"
+  chain+=(\; split-window -t demo "$(pane "$program")" \; select-layout -t demo "$layout")
 done
 for i in "${!programs[@]}"; do
-  "${tmx[@]}" select-pane -t "demo:0.$i" -T "alarms_${programs[$i]}"
+  chain+=(\; select-pane -t "demo:0.$i" -T "alarms_${programs[$i]}")
 done
-"${tmx[@]}" set-option -t demo pane-border-status top \; \
-  set-option -t demo status-left "" \; \
-  set-option -t demo status-right "" \; \
-  set-option -t demo window-status-format "" \; \
-  set-option -t demo window-status-current-format " one key goes to all four panes " \; \
-  set-window-option -t demo synchronize-panes on
-TMUX= exec "${tmx[@]}" attach -t demo
+chain+=(\; set-option -t demo pane-border-status top
+  \; set-option -t demo status-left ""
+  \; set-option -t demo status-right ""
+  \; set-option -t demo window-status-format ""
+  \; set-option -t demo window-status-current-format " one key to all panes; $leave "
+  \; set-window-option -t demo synchronize-panes on)
+SHELL=/bin/sh TMUX= "${tmx[@]}" "${chain[@]}"

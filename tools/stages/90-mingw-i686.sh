@@ -1,3 +1,7 @@
 # the 32-bit Windows programs, cross-built with mingw-w64, end-to-end under Wine
 packages=(cmake ninja-build g++-mingw-w64-i686 wine wine32:i386 python3-pexpect python3-pyte)
-stage() { run_preset mingw-i686; }
+stage() {
+  # Wine's server outlives the last program by a few seconds: waited for, so nothing stays.
+  trap 'WINEPREFIX=$PWD/build/mingw-i686/wineprefix wineserver -w 2> /dev/null || true' EXIT
+  run_preset mingw-i686
+}
