@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -147,6 +148,8 @@ std::int64_t ReadCalendarTime() {
   }
   return fnClockNow ? fnClockNow() : 0;
 }
+
+void YieldProcessorTurn() { std::this_thread::yield(); }
 
 ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
   {
