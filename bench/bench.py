@@ -6,8 +6,9 @@ usage: bench.py [--runs N] [--cpus LIST] [--reference PATH] [--plot FILE] [--sav
 
 Each program runs N times (default 3), one run at a time so the runs do not compete for the
 processor, in rounds: the reference first, then each program, then the next round. A key starts
-the alarms; the terminal is read without pause through the end-to-end tests' harness, each chunk
-stamped with the wall-clock time, and a key ends the program at its closing prompt.
+the alarms; the terminal is read through the end-to-end tests' harness, which waits for output as
+a terminal emulator does and stamps each chunk with the wall-clock time, and a key ends the
+program at its closing prompt.
 
 The reference (bench/reference.cpp) only reads the clock and writes a line per new second: how
 late its lines arrive is the limit the machine sets, and every program's lateness is also given
@@ -229,10 +230,30 @@ def plot(timelines, path, note=''):
     plt.close(figure)
 
 
+def parse_cpus(text):
+    """'0,1' or '0-3' or '0-1,4': the processor numbers."""
+    cpus = set()
+    for part in text.split(','):
+        first, _, last = part.partition('-')
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
+def format_cpus(cpus):
+    """[0, 1, 2, 3, 5] as '0-3,5'."""
+    parts, run = [], []
+    for cpu in sorted(cpus) + [None]:
+        if run and (cpu is None or cpu != run[-1] + 1):
+            parts.append(f'{run[0]}-{run[-1]}' if len(run) > 2 else ','.join(map(str, run)))
+            run = []
+        run.append(cpu)
+    return ','.join(parts)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--runs', type=int, default=3)
-    parser.add_argument('--cpus', help='processors to pin everything to, e.g. 0,1')
+    parser.add_argument('--cpus', help='processors to pin everything to, e.g. 0,1 or 0-3')
     parser.add_argument('--reference', help='the reference program (bench/reference.cpp)')
     parser.add_argument('--plot', help='SVG file for the timeline of the first round')
     parser.add_argument('--save', help='JSON file for the figures and the runs')
@@ -241,7 +262,7 @@ def main():
 
     cpus = sorted(os.sched_getaffinity(0))
     if args.cpus:
-        cpus = sorted({int(c) for c in args.cpus.split(',')})
+        cpus = sorted(parse_cpus(args.cpus))
         # The programs inherit it from the reader.
         os.sched_setaffinity(0, cpus)
     names = [os.path.basename(p).removeprefix('alarms_') for p in args.programs]
@@ -261,7 +282,7 @@ def main():
             run['cpu'] = cpu
             results[name].append(run)
 
-    conditions = (f'{args.runs} run(s) each, on CPUs {",".join(map(str, cpus))} of {os.cpu_count()}'
+    conditions = (f'{args.runs} run(s) each, on CPUs {format_cpus(cpus)} of {os.cpu_count()}'
                   f', load average {load:.1f} at the start')
     lines = behaviour_table(results)
     lines += ['', *lateness_table(lateness_rows(reference, results)), '',

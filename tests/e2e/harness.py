@@ -8,6 +8,7 @@ import atexit
 import gc
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -85,22 +86,22 @@ class Terminal:
                 self.snapshots.append((stamp, self.lines()))
 
     def follow(self, replies=(), timeout=60):
-        """Reads without pause until the program ends, for each (text, keys) of `replies` in
-        turn sending the keys once the text has arrived. No wait of the reader's own adds to a
-        chunk's arrival time, and the collector never pauses it mid-run."""
+        """Reads until the program ends, for each (text, keys) of `replies` in turn sending the
+        keys once the text has arrived. It waits for output as a terminal emulator does, so the
+        reader takes no processor from the program while nothing comes, and the collector never
+        pauses it mid-run."""
         replies = list(replies)
         give_up = time.monotonic() + timeout
         fd = self.child.child_fd
-        os.set_blocking(fd, False)
         gc.disable()
         try:
             while True:
-                try:
-                    data = os.read(fd, 65536)
-                except BlockingIOError:
+                if not select.select([fd], [], [], 1)[0]:
                     if time.monotonic() > give_up:
                         self.fail(f'still running after {timeout} s')
                     continue
+                try:
+                    data = os.read(fd, 65536)
                 except OSError:  # the program has ended and the terminal is gone
                     break
                 if not data:
@@ -112,7 +113,6 @@ class Terminal:
                     self.send(replies.pop(0)[1])
         finally:
             gc.enable()
-            os.set_blocking(fd, True)
         self.eof = True
 
     def exit_status(self):
