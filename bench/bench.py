@@ -164,7 +164,8 @@ def lateness_rows(reference, results):
 
 def lateness_table(rows):
     ratios = 'p50 ratio' in rows[0]
-    head = f'{"new second reached the terminal":33}{"seen":>6}{"p50 ms":>9}{"p99 ms":>9}{"max ms":>9}'
+    head = (f'{"new second reached the terminal":33}{"seen":>6}'
+            f'{"p50 ms":>9}{"p99 ms":>9}{"max ms":>9}')
     lines = [head + (f'{"p50/ref":>9}{"p99/ref":>9}' if ratios else '')]
     for row in rows:
         line = (f'{row["program"]:12} {row["kind"]:20}{row["seen"]:6d}{row["p50"]:9.3f}'

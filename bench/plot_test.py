@@ -14,12 +14,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bench  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
-CLEAR = b'\x1b[H\x1b[2J'
+CLEAR = bench.harness.CLEAR
 START = 1_700_000_000.0  # a whole second: the alarms' start
 
 
 def redraw(idx, tj):
-    return CLEAR + f'\r\n\r       [Idx:{idx}]   Zeit:{tj:3d}  [Weckzeiten:   5  10  15   8   7]\r'.encode()
+    line = f'       [Idx:{idx}]   Zeit:{tj:3d}  [Weckzeiten:   5  10  15   8   7]'
+    return CLEAR + b'\r\n\r' + line.encode() + b'\r'
 
 
 def stream(events):

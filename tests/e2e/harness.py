@@ -119,7 +119,9 @@ class Terminal:
         """Once the program has ended: waits for it and returns its exit status."""
         self.child.wait()
         self.child.close()
-        return self.child.exitstatus if self.child.signalstatus is None else -self.child.signalstatus
+        if self.child.signalstatus is not None:
+            return -self.child.signalstatus
+        return self.child.exitstatus
 
     def wait_until(self, predicate, timeout, what):
         end = time.monotonic() + timeout
