@@ -1,21 +1,27 @@
 #!/usr/bin/python3
 """Writes the benchmark's figures into the README, between its bench markers.
 
-usage: readme.py README.md LABEL=RESULT.json...
+usage: readme.py README.md RESULT.json...
 
-Each RESULT.json comes from `bench.py --save` and gives one column, headed LABEL, of the
-lateness table; the first one's full output follows the table.
+Each RESULT.json comes from `bench.py --save` and gives one column of the lateness table,
+headed by the processors it ran on; the first one's full output follows the table.
 """
 
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench import format_cpus  # noqa: E402
 
 BEGIN = '<!-- bench: begin; tools/docs.sh writes what follows -->'
 END = '<!-- bench: end -->'
 
 
 def cpus_text(cpus):
-    return 'CPU ' + str(cpus[0]) if len(cpus) == 1 else 'CPUs ' + ','.join(map(str, cpus))
+    if len(cpus) == 1:
+        return f'1 CPU ({cpus[0]})'
+    return f'{len(cpus)} CPUs ({format_cpus(cpus)})'
 
 
 def section(results):
@@ -25,10 +31,11 @@ def section(results):
     lines = [f'Measured by `tools/docs.sh` on {first["date"][:16].replace("T", " ")} UTC, '
              f'{first["runs"]} runs of each program interleaved with the reference\'s; '
              f'load average at the start of each setting: '
-             + ', '.join(f'{results[label]["load"]:.1f} ({label})' for label in labels) + '.',
+             + ', '.join(f'{results[label]["load"]:.1f} on {cpus_text(results[label]["cpus"])}'
+                         for label in labels) + '.',
              '',
              '| new second on the terminal: p50 / p99, ms (ratio to the reference) | '
-             + ' | '.join(f'{label}: {cpus_text(results[label]["cpus"])}' for label in labels)
+             + ' | '.join(cpus_text(results[label]['cpus']) for label in labels)
              + ' |',
              '|---|' + '---|' * len(labels)]
     names = {'line': '', 'screen': ', screen', 'alarm': ', each alarm'}
@@ -42,18 +49,17 @@ def section(results):
                 cell += f' ({row["p50 ratio"]:.1f} / {row["p99 ratio"]:.1f})'
             cells.append(cell)
         lines.append(f'| `{program}`{names[kind]} | ' + ' | '.join(cells) + ' |')
-    lines += ['', f'The full output for {labels[0]} ({cpus_text(first["cpus"])}):', '', '```',
+    lines += ['', f'The full output on {cpus_text(first["cpus"])}:', '', '```',
               *first['table'], '```']
     return '\n'.join(lines)
 
 
 def main():
-    readme, pairs = sys.argv[1], sys.argv[2:]
+    readme, paths = sys.argv[1], sys.argv[2:]
     results = {}
-    for pair in pairs:
-        label, _, path = pair.partition('=')
+    for path in paths:
         with open(path) as f:
-            results[label] = json.load(f)
+            results[path] = json.load(f)
     with open(readme) as f:
         text = f.read()
     head, rest = text.split(BEGIN)

@@ -24,9 +24,9 @@ one=${CPUS_ONE:-2}
 
 # bench CPUS NAME [ARG...]: one setting, unpinned if CPUS is empty, saved as $out/NAME.
 bench() {
-  /usr/bin/python3 bench/bench.py --runs "$runs" ${1:+--cpus "$1"} --reference "$bin/bench/bench_reference" \
-    --save "$out/$2.json" "${@:3}" "$bin"/programs/alarms_{sequential,threaded,locked,locked_wide} \
-    > "$out/$2.txt"
+  /usr/bin/python3 bench/bench.py --runs "$runs" ${1:+--cpus "$1"} --save "$out/$2.json" "${@:3}" \
+    --reference "$bin/bench/bench_reference" \
+    "$bin"/programs/alarms_{sequential,threaded,locked,locked_wide} > "$out/$2.txt"
 }
 echo "benchmark on CPUs ${all:-(all of them)} ..."
 bench "$all" all --plot docs/timeline.svg
@@ -38,7 +38,6 @@ pid_one=$!
 wait $pid_two
 wait $pid_one
 
-/usr/bin/python3 bench/readme.py README.md "all CPUs=$out/all.json" "two CPUs=$out/two.json" \
-  "one CPU=$out/one.json"
+/usr/bin/python3 bench/readme.py README.md "$out"/{all,two,one}.json
 cat "$out"/{all,two,one}.txt | grep -v '^running'
 ls -l docs
