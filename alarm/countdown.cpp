@@ -1,6 +1,7 @@
 #include "alarm/countdown.h"
 
 #include "alarm/table.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 
 namespace {
@@ -33,6 +34,7 @@ void AlarmCountdown(std::intptr_t idxArg) {
       ++nShown;
     }
     if (tj >= rTable.tAlarm[idx]) break;
+    YieldProcessorTurn();
   }
   Print("\a");
 

@@ -1,111 +1,112 @@
 #!/usr/bin/python3
-"""Runs the four alarm programs on pseudo-terminals and prints what each did, side by side.
+"""Runs the alarm programs on pseudo-terminals and prints what each did, side by side.
 
-usage: bench.py [--runs N] PROGRAM...
+usage: bench.py [--runs N] [--cpus LIST] [--reference PATH] [--plot FILE] [--save FILE]
+                PROGRAM...
 
 Each program runs N times (default 3), one run at a time so the runs do not compete for the
-processor. A key starts the alarms; the byte stream is read as it arrives, each chunk stamped
-with the wall-clock time, and a key ends the program at its closing prompt. The reader takes a
-processor of its own while it runs.
+processor, in rounds: the reference first, then each program, then the next round. A key starts
+the alarms; the terminal is read through the end-to-end tests' harness, which waits for output as
+a terminal emulator does and stamps each chunk with the wall-clock time, and a key ends the
+program at its closing prompt.
+
+The reference (bench/reference.cpp) only reads the clock and writes a line per new second: how
+late its lines arrive is the limit the machine sets, and every program's lateness is also given
+as a ratio to it. --cpus pins the programs and the reader to those processors (e.g. 0,1 for a
+small machine). --plot draws the first round as a timeline (SVG); --save keeps the figures and
+the runs as JSON.
 """
 
 import argparse
-import bisect
-import gc
+import datetime
+import json
 import math
 import os
-import pty
 import re
+import resource
 import statistics
-import time
+import sys
 
-CLEAR = b'\x1b[H\x1b[2J'
-HEADER = re.compile(rb'\n\r {7}\[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:')
-WHOLE = re.compile(rb'\r\n\r {7}\[Idx:\d\]   Zeit:( *\d+)  \[Weckzeiten:   5  10  15   8   7\]\r')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'e2e'))
+import harness  # noqa: E402
+
 WAKE = [5, 10, 15, 8, 7]
+TITLE_WAIT = b'(mit bel. Taste weiter)'
+CLOSING_WAIT = b'Beendigung mit bel. Taste'
+# The reference's line: the calendar second that has just begun.
+REFERENCE_LINE = re.compile(rb'(\d+)\r\n')
 
 
-def run_once(path):
-    """Runs the program once; returns its chunks [(time, bytes)] and its CPU seconds."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(path, [path])
-    # The reader polls without sleeping, as the alarms do, so that waking it up adds nothing to
-    # the lateness it measures,
-    # and the collector never pauses it mid-run.
-    os.set_blocking(fd, False)
-    gc.disable()
-    chunks, started = [], False
-    give_up = time.monotonic() + 60
-    while True:
-        try:
-            data = os.read(fd, 65536)
-        except BlockingIOError:
-            if time.monotonic() > give_up:
-                raise SystemExit(f'{path}: still running after 60 s')
-            continue
-        except OSError:  # the program has ended and closed the terminal
-            break
-        if not data:
-            break
-        chunks.append((time.time(), data))
-        seen = b''.join(c for _, c in chunks[-3:])
-        if not started and b'(mit bel. Taste weiter)' in seen:
-            started = True
-            os.write(fd, b' ')
-        if b'Beendigung mit bel. Taste' in seen:
-            os.write(fd, b' ')
-    gc.enable()
-    _, status, usage = os.wait4(pid, 0)
-    os.close(fd)
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f'{path}: exit status {os.waitstatus_to_exitcode(status)}')
-    return chunks, usage.ru_utime + usage.ru_stime
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run_once(path, replies):
+    """Runs the program once on a terminal; returns its chunks [(time, bytes)] and CPU seconds."""
+    cpu_before = children_cpu()
+    path = os.path.abspath(path)  # the terminal starts in a folder of its own
+    term = harness.Terminal([path], shell=[path], render=False)
+    try:
+        term.follow(replies)
+        status = term.exit_status()
+    finally:
+        term.close()
+    if status != 0:
+        raise SystemExit(f'{path}: exit status {status}')
+    return term.chunks, children_cpu() - cpu_before
+
+
+def offsets_of(chunks):
+    result, offset = [], 0
+    for stamp, chunk in chunks:
+        result.append((offset, stamp))
+        offset += len(chunk)
+    return result
 
 
 def analyse(chunks):
+    """One run of an alarm program: what it did, how late, and its timeline."""
     data = b''.join(c for _, c in chunks)
-    stamps, offset = [], 0
-    for stamp, chunk in chunks:
-        stamps.append((offset + len(chunk), stamp))
-        offset += len(chunk)
-
-    ends = [end for end, _ in stamps]
-
-    def arrival(position):
-        return stamps[min(bisect.bisect_right(ends, position), len(stamps) - 1)][1]
-
-    headers = [(arrival(m.start()), m.start(), int(m.group(1)), int(m.group(2)))
-               for m in HEADER.finditer(data)]
-    start = math.floor(min(t for t, _, _, tj in headers if tj == 1)) - 1
+    offsets = offsets_of(chunks)
+    shown = harness.redraws(data, offsets)
+    start = math.floor(min(t for t, _, tj in shown if tj == 1)) - 1
 
     # An alarm's bell follows its last redraw, so bells and last redraws come in the same order.
-    last = sorted(range(5), key=lambda n: max(p for _, p, idx, _ in headers if idx == n))
-    bells = [arrival(m.start()) - start for m in re.finditer(rb'\a', data)]
-    rang = dict(zip(last, bells))
+    last = {idx: number for number, (_, idx, _) in enumerate(shown)}
+    rang = dict(zip(sorted(last, key=last.get), [t - start for t in harness.bells(data, offsets)]))
 
     per_second = [0] * 16
-    for t, _, _, _ in headers:
+    for t, _, _ in shown:
         second = int(t - start)
         if 0 <= second < len(per_second):
             per_second[second] += 1
 
-    # The alarm phase runs from the clear after the title to the clear before the closing prompt.
-    phase = data[data.index(CLEAR) + len(CLEAR):data.rindex(CLEAR)]
-    pieces = phase.split(CLEAR)[1:]
-    broken = sum(1 for p in pieces if not WHOLE.fullmatch(p.replace(b'\a', b'')))
+    pieces = harness.alarm_stretches(data)
+    broken = sum(1 for p in pieces if harness.whole_line(p) is None)
 
     # A new second drawn on time: an alarm's first redraw of second tj right after it drew
     # tj - 1 (a catch-up burst is late by design and not counted).
     # The screen's own turn is the first of these for each second.
     late, first = [], {}
     previous = {}
-    for t, _, idx, tj in headers:
+    for t, idx, tj in shown:
         if tj > 0 and previous.get(idx) == tj - 1:
             late.append((t - start - tj) * 1000)
             first.setdefault(tj, late[-1])
         previous[idx] = tj
-    return rang, per_second, broken, len(pieces), list(first.values()), late
+    timeline = {'redraws': [(round(t - start, 6), idx, tj) for t, idx, tj in shown],
+                'bells': [(round(t, 6), idx) for idx, t in sorted(rang.items())]}
+    return {'rang': rang, 'per_second': per_second, 'broken': broken, 'stretches': len(pieces),
+            'screen': list(first.values()), 'alarm': late, 'timeline': timeline}
+
+
+def analyse_reference(chunks):
+    """One run of the reference: how late each of its new seconds arrived, in ms."""
+    data = b''.join(c for _, c in chunks)
+    matches = list(REFERENCE_LINE.finditer(data))
+    times = harness.arrivals(offsets_of(chunks), [m.start() for m in matches])
+    return [(t - int(m.group(1))) * 1000 for t, m in zip(times, matches)]
 
 
 def percentile(values, fraction):
@@ -113,52 +114,192 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, math.ceil(fraction * len(ordered)) - 1)]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--runs', type=int, default=3)
-    parser.add_argument('programs', nargs='+')
-    args = parser.parse_args()
-
+def behaviour_table(results):
+    """What each program did: rows of figures, one column per program."""
     columns = {}
-    for path in args.programs:
-        name = os.path.basename(path).removeprefix('alarms_')
-        rings, seconds, broken, redraws, first, late, cpu = [], [], 0, 0, [], [], []
-        for number in range(args.runs):
-            print(f'running {name} ({number + 1} of {args.runs}) ...', flush=True)
-            chunks, cpu_seconds = run_once(path)
-            rang, per_second, run_broken, run_redraws, run_first, run_late = analyse(chunks)
-            rings.append(rang)
-            seconds.append(per_second)
-            broken += run_broken
-            redraws += run_redraws
-            first += run_first
-            late += run_late
-            cpu.append(cpu_seconds)
+    for name, runs in results.items():
         column = {}
         for n in range(5):
-            times = [r[n] for r in rings if n in r]
+            times = [r['rang'][n] for r in runs if n in r['rang']]
             column[f'alarm {n} (wake {WAKE[n]:2d} s) rang at, s'] = (
                 f'{statistics.mean(times):.3f}' if times else '-')
         for second in range(16):
-            counts = sorted({s[second] for s in seconds})
+            counts = sorted({r['per_second'][second] for r in runs})
             column[f'redraws in second {second:2d}'] = '/'.join(map(str, counts))
-        column['stretches between clears not one line'] = f'{broken} of {redraws}'
-        for label, short, values in [('screen turns to a new second', 'screen', first),
-                                     ('an alarm draws its new second', 'alarm', late)]:
-            column[f'{label}: times seen'] = str(len(values))
-            for figure, fraction in [('p50', 0.50), ('p99', 0.99), ('max', 1.0)]:
-                column[f'  {short} lateness {figure}, ms'] = f'{percentile(values, fraction):.3f}'
-        column['CPU seconds per run'] = f'{statistics.mean(cpu):.1f}'
+        column['stretches between clears not one line'] = (
+            f'{sum(r["broken"] for r in runs)} of {sum(r["stretches"] for r in runs)}')
+        column['CPU seconds per run'] = f'{statistics.mean(r["cpu"] for r in runs):.1f}'
         columns[name] = column
-
     names = list(columns)
     rows = list(columns[names[0]])
     width = max(map(len, rows))
-    print()
-    print(f'{"":{width}}  ' + '  '.join(f'{n:>12}' for n in names))
+    lines = [f'{"":{width}}  ' + '  '.join(f'{n:>12}' for n in names)]
     for row in rows:
-        print(f'{row:{width}}  ' + '  '.join(f'{columns[n][row]:>12}' for n in names))
-    print(f'\n{args.runs} run(s) each; per-second counts that differ between runs are shown as a/b.')
+        lines.append(f'{row:{width}}  ' + '  '.join(f'{columns[n][row]:>12}' for n in names))
+    return lines
+
+
+def lateness_rows(reference, results):
+    """How late a new second reached the terminal: the reference first, then per program the
+    screen's turn (first redraw of each second) and every alarm's own, with ratios to the
+    reference."""
+    rows = []
+
+    def add(name, kind, values):
+        p50, p99 = percentile(values, 0.50), percentile(values, 0.99)
+        rows.append({'program': name, 'kind': kind, 'seen': len(values), 'p50': p50, 'p99': p99,
+                     'max': max(values)})
+
+    if reference:
+        add('reference', 'line', reference)
+    for name, runs in results.items():
+        add(name, 'screen', [v for r in runs for v in r['screen']])
+        add(name, 'alarm', [v for r in runs for v in r['alarm']])
+    if reference:
+        for row in rows:
+            row['p50 ratio'] = row['p50'] / rows[0]['p50']
+            row['p99 ratio'] = row['p99'] / rows[0]['p99']
+    return rows
+
+
+def lateness_table(rows):
+    ratios = 'p50 ratio' in rows[0]
+    head = (f'{"new second reached the terminal":33}{"seen":>6}'
+            f'{"p50 ms":>9}{"p99 ms":>9}{"max ms":>9}')
+    lines = [head + (f'{"p50/ref":>9}{"p99/ref":>9}' if ratios else '')]
+    for row in rows:
+        line = (f'{row["program"]:12} {row["kind"]:20}{row["seen"]:6d}{row["p50"]:9.3f}'
+                f'{row["p99"]:9.3f}{row["max"]:9.3f}')
+        if ratios:
+            line += f'{row["p50 ratio"]:9.1f}{row["p99 ratio"]:9.1f}'
+        lines.append(line)
+    return lines
+
+
+def plot(timelines, path, note=''):
+    """Draws one panel per program: each redraw as a tick in its alarm's row, each bell as a
+    marker, the time since the alarms started on the x axis. A burst of redraws within a few
+    milliseconds is labelled with its count."""
+    import matplotlib
+    matplotlib.use('svg')
+    import matplotlib.pyplot as plt
+    matplotlib.rcParams['svg.hashsalt'] = 'alarms'
+    matplotlib.rcParams['svg.fonttype'] = 'none'
+
+    names = list(timelines)
+    figure, axes = plt.subplots(len(names), 1, sharex=True, figsize=(9, 1.5 + 1.45 * len(names)),
+                                squeeze=False)
+    for ax, name in zip(axes[:, 0], names):
+        timeline = timelines[name]
+        ax.set_gid(f'panel-{name}')
+        shown = timeline['redraws']
+        ax.plot([t for t, _, _ in shown], [idx for _, idx, _ in shown], linestyle='none',
+                marker='|', markersize=9, color='#1f5fa8', label='redraw',
+                gid=f'redraws-{name}')
+        rang = timeline['bells']
+        ax.plot([t for t, _ in rang], [idx for _, idx in rang], linestyle='none', marker='*',
+                markersize=13, color='#d62728', markeredgecolor='black', markeredgewidth=0.5,
+                label='bell', gid=f'bells-{name}', zorder=3)
+        for idx in range(5):
+            times = sorted(t for t, i, _ in shown if i == idx)
+            burst = []
+            for t in times + [math.inf]:
+                if burst and t - burst[0] > 0.05:
+                    if len(burst) > 1:
+                        ax.annotate(f'{len(burst)}×', (burst[0], idx), xytext=(-4, 0),
+                                    textcoords='offset points', ha='right', va='center',
+                                    fontsize=8, color='#1f5fa8')
+                    burst = []
+                burst.append(t)
+        ax.set_ylim(4.6, -0.6)
+        ax.set_yticks(range(5), [f'{n} ({WAKE[n]} s)' for n in range(5)], fontsize=8)
+        ax.set_ylabel('alarm', fontsize=8)
+        ax.set_title(f'alarms_{name}: bells at '
+                     + ', '.join(f'{t:.1f}' for t, _ in sorted(rang)) + ' s',
+                     fontsize=9, loc='left')
+        ax.grid(axis='x', color='#dddddd')
+        ax.set_axisbelow(True)
+    last = axes[-1, 0]
+    last.set_xlim(-0.8, 16.5)
+    last.set_xticks(range(17))
+    last.set_xlabel('seconds since the alarms started' + (f'   ({note})' if note else ''),
+                    fontsize=8)
+    axes[0, 0].legend(loc='upper right', fontsize=8, ncol=2, framealpha=0.9)
+    figure.tight_layout()
+    figure.savefig(path, metadata={'Date': None, 'Title': 'Alarm timeline',
+                                   'Description': note or None})
+    plt.close(figure)
+
+
+def parse_cpus(text):
+    """'0,1' or '0-3' or '0-1,4': the processor numbers."""
+    cpus = set()
+    for part in text.split(','):
+        first, _, last = part.partition('-')
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
+def format_cpus(cpus):
+    """[0, 1, 2, 3, 5] as '0-3,5'."""
+    parts, run = [], []
+    for cpu in sorted(cpus) + [None]:
+        if run and (cpu is None or cpu != run[-1] + 1):
+            parts.append(f'{run[0]}-{run[-1]}' if len(run) > 2 else ','.join(map(str, run)))
+            run = []
+        run.append(cpu)
+    return ','.join(parts)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--cpus', help='processors to pin everything to, e.g. 0,1 or 0-3')
+    parser.add_argument('--reference', help='the reference program (bench/reference.cpp)')
+    parser.add_argument('--plot', help='SVG file for the timeline of the first round')
+    parser.add_argument('--save', help='JSON file for the figures and the runs')
+    parser.add_argument('programs', nargs='+')
+    args = parser.parse_args()
+
+    cpus = sorted(os.sched_getaffinity(0))
+    if args.cpus:
+        cpus = sorted(parse_cpus(args.cpus))
+        # The programs inherit it from the reader.
+        os.sched_setaffinity(0, cpus)
+    names = [os.path.basename(p).removeprefix('alarms_') for p in args.programs]
+    load = os.getloadavg()[0]
+
+    results = {name: [] for name in names}
+    reference = []
+    for number in range(args.runs):
+        if args.reference:
+            print(f'running reference ({number + 1} of {args.runs}) ...', flush=True)
+            chunks, _ = run_once(args.reference, [])
+            reference += analyse_reference(chunks)
+        for name, path in zip(names, args.programs):
+            print(f'running {name} ({number + 1} of {args.runs}) ...', flush=True)
+            chunks, cpu = run_once(path, [(TITLE_WAIT, b' '), (CLOSING_WAIT, b' ')])
+            run = analyse(chunks)
+            run['cpu'] = cpu
+            results[name].append(run)
+
+    conditions = (f'{args.runs} run(s) each, on CPUs {format_cpus(cpus)} of {os.cpu_count()}'
+                  f', load average {load:.1f} at the start')
+    lines = behaviour_table(results)
+    lines += ['', *lateness_table(lateness_rows(reference, results)), '',
+              conditions + '; per-second counts that differ between runs are shown as a/b.']
+    print()
+    print('\n'.join(lines))
+
+    if args.plot:
+        plot({name: runs[0]['timeline'] for name, runs in results.items()}, args.plot,
+             f'first of the runs, {conditions.split(", load")[0]}')
+    if args.save:
+        with open(args.save, 'w') as f:
+            json.dump({'date': datetime.datetime.now(datetime.timezone.utc).isoformat(),
+                       'runs': args.runs, 'cpus': cpus, 'load': load, 'table': lines,
+                       'lateness': lateness_rows(reference, results),
+                       'timelines': {n: r[0]['timeline'] for n, r in results.items()}}, f)
 
 
 if __name__ == '__main__':

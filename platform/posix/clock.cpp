@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <sched.h>
 #include <time.h>
 
 std::int64_t ReadCalendarTime() {
@@ -8,3 +9,5 @@ std::int64_t ReadCalendarTime() {
   clock_gettime(CLOCK_REALTIME, &ts);
   return static_cast<std::int64_t>(ts.tv_sec);
 }
+
+void YieldProcessorTurn() { sched_yield(); }

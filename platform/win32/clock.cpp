@@ -25,3 +25,5 @@ std::int64_t ReadCalendarTime() {
   std::int64_t nTicks = (static_cast<std::int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   return (nTicks - kUnixEpoch) / 10000000;
 }
+
+void YieldProcessorTurn() { SwitchToThread(); }

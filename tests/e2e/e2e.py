@@ -18,7 +18,7 @@ import time
 
 import pyte
 
-from harness import CLEAR, Failure, Terminal, bells, redraws, visible
+from harness import CLEAR, Failure, Terminal, bells, redraws, visible, whole_line
 
 WAKE = [5, 10, 15, 8, 7]
 TITLE = ['', '       Velmorand:', '       Programm zum mehrfachen Wecken', '',
@@ -119,10 +119,7 @@ def check_whole_lines(term, begin, end):
     screen = pyte.Screen(100, 30)
     stream = pyte.ByteStream(screen)
     for number, piece in enumerate(pieces[1:], 1):
-        line = piece.replace(b'\a', b'')
-        # The terminal turns the line feed into CR LF.
-        match = re.fullmatch(rb'\r\n\r {7}\[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:   5  10  15'
-                             rb'   8   7\]\r', line)
+        match = whole_line(piece)
         check(match is not None, term, f'redraw {number} is not one whole status line: '
                                        f'{visible(piece)}')
         stream.feed(CLEAR + piece)

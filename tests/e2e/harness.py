@@ -5,8 +5,10 @@ checks can be made against true second boundaries. pyte renders the same bytes i
 """
 
 import atexit
+import gc
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -35,7 +37,7 @@ def visible(data, limit=4000):
 
 
 class Terminal:
-    def __init__(self, argv, shell=None, env=None, snapshots=False):
+    def __init__(self, argv, shell=None, env=None, snapshots=False, render=True):
         self.dir = tempfile.mkdtemp(prefix='alarms-e2e-')
         atexit.register(shutil.rmtree, self.dir, True)
         environment = dict(os.environ, TERM='xterm', LC_ALL='C')
@@ -51,6 +53,7 @@ class Terminal:
         self.chunks = []  # (arrival time, bytes)
         self.eof = False
         self.argv = list(argv)
+        self.render = render  # without it only the bytes are kept, for the benchmark
         # (arrival time, screen rows) before every cursor-home, where Wine starts each update
         self.snapshots = [] if snapshots else None
 
@@ -72,6 +75,8 @@ class Terminal:
                 break
             stamp = time.time()
             self.chunks.append((stamp, data))
+            if not self.render:
+                continue
             if self.snapshots is None:
                 self.stream.feed(data)
                 continue
@@ -79,6 +84,44 @@ class Terminal:
             for number, piece in enumerate(pieces):
                 self.stream.feed((HOME if number else b'') + piece)
                 self.snapshots.append((stamp, self.lines()))
+
+    def follow(self, replies=(), timeout=60):
+        """Reads until the program ends, for each (text, keys) of `replies` in turn sending the
+        keys once the text has arrived. It waits for output as a terminal emulator does, so the
+        reader takes no processor from the program while nothing comes, and the collector never
+        pauses it mid-run."""
+        replies = list(replies)
+        give_up = time.monotonic() + timeout
+        fd = self.child.child_fd
+        gc.disable()
+        try:
+            while True:
+                if not select.select([fd], [], [], 1)[0]:
+                    if time.monotonic() > give_up:
+                        self.fail(f'still running after {timeout} s')
+                    continue
+                try:
+                    data = os.read(fd, 65536)
+                except OSError:  # the program has ended and the terminal is gone
+                    break
+                if not data:
+                    break
+                self.chunks.append((time.time(), data))
+                if self.render:
+                    self.stream.feed(data)
+                if replies and replies[0][0] in b''.join(c for _, c in self.chunks[-3:]):
+                    self.send(replies.pop(0)[1])
+        finally:
+            gc.enable()
+        self.eof = True
+
+    def exit_status(self):
+        """Once the program has ended: waits for it and returns its exit status."""
+        self.child.wait()
+        self.child.close()
+        if self.child.signalstatus is not None:
+            return -self.child.signalstatus
+        return self.child.exitstatus
 
     def wait_until(self, predicate, timeout, what):
         end = time.monotonic() + timeout
@@ -155,6 +198,24 @@ HOME = b'\x1b[H'
 CLEAR = HOME + b'\x1b[2J'
 # The first print of a redraw; a print is never split, even where redraws interleave.
 STATUS = re.compile(rb'\n\r {7}\[Idx:(\d)\]   Zeit:( *-?\d+)  \[Weckzeiten:')
+
+
+# One redraw as the terminal delivers it when nothing came between its prints (the terminal
+# turns the line feed into CR LF); a bell may follow it.
+WHOLE_LINE = re.compile(rb'\r\n\r {7}\[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:   5  10  15'
+                        rb'   8   7\]\r')
+
+
+def whole_line(piece):
+    """The match if the stretch between two clears is one whole status line, else None."""
+    return WHOLE_LINE.fullmatch(piece.replace(b'\a', b''))
+
+
+def alarm_stretches(data):
+    """The stretches between clears in the alarm phase, which runs from the clear after the
+    title to the clear before the closing prompt."""
+    phase = data[data.index(CLEAR) + len(CLEAR):data.rindex(CLEAR)]
+    return phase.split(CLEAR)[1:]
 
 
 def arrivals(offsets, positions):

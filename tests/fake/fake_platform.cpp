@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
+#include <thread>
 
 #include "common/format.h"
 #include "common/thread_glue.h"
@@ -141,6 +142,8 @@ std::int64_t ReadCalendarTime() {
   }
   return fnClockNow ? fnClockNow() : 0;
 }
+
+void YieldProcessorTurn() { std::this_thread::yield(); }
 
 // The natives under the common thread glue.
 

@@ -5,3 +5,8 @@
 // Calendar time in whole seconds since 1970-01-01 00:00:00 UTC, read precisely enough that
 // the count turns at the true second boundary.
 std::int64_t ReadCalendarTime();
+
+// Lets another thread that is ready run first; returns at once when none is. Polling the clock
+// without pause, a thread calls it between readings so that on a machine with fewer processors
+// than pollers the one whose second has come is not kept waiting for a time slice.
+void YieldProcessorTurn();

@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Checks that the timeline figure is drawn from a run: a synthetic terminal stream, as the
+sequential and the threaded programs write it, goes through the benchmark's analysis and plot,
+and the SVG must show one panel per program, a tick per redraw and a bell marker per alarm.
+The README's figure must have the same make-up."""
+
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bench  # noqa: E402
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+CLEAR = bench.harness.CLEAR
+START = 1_700_000_000.0  # a whole second: the alarms' start
+
+
+def redraw(idx, tj):
+    line = f'       [Idx:{idx}]   Zeit:{tj:3d}  [Weckzeiten:   5  10  15   8   7]'
+    return CLEAR + b'\r\n\r' + line.encode() + b'\r'
+
+
+def stream(events):
+    """Chunks of a whole run: title, the (time, bytes) events in time order, closing prompt."""
+    chunks = [(START - 1, b'\n\r       (mit bel. Taste weiter)\n')]
+    chunks += sorted(events, key=lambda e: e[0])
+    chunks.append((START + 16, CLEAR + b'\n\r       Beendigung mit bel. Taste\n\r       '))
+    return chunks
+
+
+def threaded_run():
+    events = []
+    for idx, wake in enumerate(bench.WAKE):
+        for tj in range(wake + 1):
+            events.append((START + tj + 0.0001 * (idx + 1), redraw(idx, tj)))
+        events.append((START + wake + 0.0001 * (idx + 1) + 0.00005, b'\a'))
+    return stream(events)
+
+
+def sequential_run():
+    """Each alarm after the first starts with a burst up to the second it begins in."""
+    events, now = [], 0
+    for idx, wake in enumerate(bench.WAKE):
+        for tj in range(max(now, wake) + 1):
+            shown = max(tj, now)
+            events.append((START + shown + 0.001 * len(events) / 100, redraw(idx, shown)))
+        now = max(now, wake)
+        events.append((START + now + 0.001 * len(events) / 100, b'\a'))
+    return stream(events)
+
+
+class Timeline(unittest.TestCase):
+    def check_figure(self, svg, counts):
+        for name, redraws in counts.items():
+            panel = re.search(rf'<g id="panel-{name}">(.*?)\n  </g>\n', svg, re.S)
+            self.assertIsNotNone(panel, f'no panel for {name}')
+            for kind, want in [('bells', 5), ('redraws', redraws)]:
+                group = re.search(rf'<g id="{kind}-{name}">(.*?)</g>', panel.group(1), re.S)
+                self.assertIsNotNone(group, f'no {kind} in the panel of {name}')
+                if want is not None:
+                    self.assertEqual(group.group(1).count('<use '), want, f'{kind} of {name}')
+        self.assertEqual(len(re.findall(r'<g id="panel-', svg)), len(counts))
+
+    def test_a_run_becomes_one_panel_per_program(self):
+        runs = {'sequential': bench.analyse(sequential_run()),
+                'threaded': bench.analyse(threaded_run())}
+        self.assertEqual({n: round(t, 2) for n, t in runs['threaded']['rang'].items()},
+                         {0: 5.0, 1: 10.0, 2: 15.0, 3: 8.0, 4: 7.0})
+        self.assertEqual({n: round(t) for n, t in runs['sequential']['rang'].items()},
+                         {0: 5, 1: 10, 2: 15, 3: 15, 4: 15})
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'timeline.svg')
+            bench.plot({name: run['timeline'] for name, run in runs.items()}, path)
+            with open(path) as f:
+                svg = f.read()
+        # 6 + (6 + 5) + (11 + 5) + 16 + 16 redraws, 6 + 11 + 16 + 9 + 8 in the threaded run.
+        self.check_figure(svg, {'sequential': 65, 'threaded': 50})
+        for burst in ['6×', '11×', '16×']:
+            self.assertIn(burst, svg)
+
+    def test_the_readme_figure_is_such_a_plot(self):
+        with open(os.path.join(ROOT, 'docs', 'timeline.svg')) as f:
+            svg = f.read()
+        self.check_figure(svg, {name: None for name in
+                                ['sequential', 'threaded', 'locked', 'locked_wide']})
+
+
+if __name__ == '__main__':
+    unittest.main()
