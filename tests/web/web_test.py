@@ -168,7 +168,9 @@ def report(args, result):
           f'{os.cpu_count()} processors)')
     for entry in result['first']:
         chunks = Received(entry['name'], entry['log']).chunks
-        rang, _, broken, pieces, first, late = bench.analyse(chunks)
+        figures = bench.analyse(chunks)
+        rang, broken, pieces = figures['rang'], figures['broken'], figures['stretches']
+        first, late = figures['screen'], figures['alarm']
         print(f'{entry["name"]:20} rang at ' +
               ' '.join(f'{rang[n]:6.3f}' for n in sorted(rang)) +
               f' s; not one line between clears: {broken} of {pieces}; new second on the page '
