@@ -5,27 +5,15 @@
 
 namespace {
 
-void EnterDisplay([[maybe_unused]] AlarmTable& rTable) {
-#if ALARM_DISPLAY_LOCK
-  EnterLock(rTable.csDisplay);
-#endif
-}
-
-void LeaveDisplay([[maybe_unused]] AlarmTable& rTable) {
-#if ALARM_DISPLAY_LOCK
-  LeaveLock(rTable.csDisplay);
-#endif
-}
-
 // Several prints on purpose: without the display lock, other threads' redraws can land
 // between them.
 void Redraw(AlarmTable& rTable, int idx, TimeValue tj) {
-  EnterDisplay(rTable);
+  EnterDisplayLock(rTable);
   ClearScreen();
   Print("\n\r       [Idx:%d]   Zeit:%3lld  [Weckzeiten:", idx, static_cast<long long>(tj));
   for (int i = 0; i < kAlarmCount; ++i) Print("%4lld", static_cast<long long>(rTable.tAlarm[i]));
   Print("]\r");
-  LeaveDisplay(rTable);
+  LeaveDisplayLock(rTable);
 }
 
 }  // namespace
@@ -48,5 +36,6 @@ void AlarmCountdown(std::intptr_t idxArg) {
   }
   Print("\a");
 
+  // Nothing here needs destroying, as EndThread requires: the locals are plain numbers.
   if constexpr (kThreaded) EndThread();
 }

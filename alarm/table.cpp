@@ -11,7 +11,7 @@ AlarmTable atAlarms;
 
 }  // namespace
 
-AlarmTable& GetAlarmTable() {
+AlarmTable& FillAlarmTable() {
   // Not sorted on purpose: alarms 3 and 4 fall due before alarms 1 and 2.
   constexpr TimeValue atWake[kAlarmCount] = {5, 10, 15, 8, 7};
   for (int i = 0; i < kAlarmCount; ++i) atAlarms.tAlarm[i] = atWake[i];

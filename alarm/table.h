@@ -1,21 +1,46 @@
 #pragma once
 
+#include <type_traits>
+
 #include "alarm/build_choices.h"
 #include "platform/thread.h"
 
 inline constexpr int kAlarmCount = 5;
 
-struct AlarmTable {
+struct AlarmTimes {
   TimeValue tStart;               // calendar time every alarm counts from
   TimeValue tAlarm[kAlarmCount];  // wake times, in seconds after tStart
-#if ALARM_DISPLAY_LOCK
-  CriticalSection csDisplay;  // held for one redraw at a time; the driver owns its life
-#endif
 };
 
+struct AlarmTimesAndLock : AlarmTimes {
+  CriticalSection csDisplay;  // held for one redraw at a time; the driver owns its life
+};
+
+// Only the programs whose redraws take the display lock have it in their table.
+using AlarmTable = std::conditional_t<kDisplayLock, AlarmTimesAndLock, AlarmTimes>;
+
 // Writes the wake times, stamps tStart with the current calendar time and returns the one
-// table. Every call does both, so a second call moves tStart.
+// table. Every call does both, so a second call moves tStart. A source of its own
+// (get_table.cpp), so that tests can stand in for it.
 AlarmTable& GetAlarmTable();
+
+// What GetAlarmTable does.
+AlarmTable& FillAlarmTable();
+
+// The display lock's operations where the program has one, nothing elsewhere. Generic only so
+// that a table without csDisplay never has to name it.
+void InitDisplayLock(auto& rTable) {
+  if constexpr (kDisplayLock) InitLock(rTable.csDisplay);
+}
+void EnterDisplayLock(auto& rTable) {
+  if constexpr (kDisplayLock) EnterLock(rTable.csDisplay);
+}
+void LeaveDisplayLock(auto& rTable) {
+  if constexpr (kDisplayLock) LeaveLock(rTable.csDisplay);
+}
+void DeleteDisplayLock(auto& rTable) {
+  if constexpr (kDisplayLock) DeleteLock(rTable.csDisplay);
+}
 
 // The calendar time at the width of a time value: a 32-bit reading keeps the low 32 bits.
 TimeValue ReadTime();

@@ -1,62 +1,33 @@
-#include "platform/thread.h"
-
+// Threads and the lock on the Windows kernel; the rest is platform/common/thread_glue.cpp.
 #include <process.h>
 #include <windows.h>
 
-#include <new>
+#include "common/thread_glue.h"
 
 namespace {
 
-static_assert(sizeof(CRITICAL_SECTION) <= sizeof(CriticalSection::abStorage) &&
-                  alignof(CRITICAL_SECTION) <= alignof(CriticalSection),
-              "a CriticalSection must hold a CRITICAL_SECTION");
-
-struct ThreadStart {
-  ThreadRoutine routine;
-  std::intptr_t arg;
-};
-
-unsigned __stdcall RunThread(void* pv) {
-  ThreadStart start = *static_cast<ThreadStart*>(pv);
-  delete static_cast<ThreadStart*>(pv);
-  start.routine(start.arg);
+unsigned __stdcall ThreadEntry(void* pv) {
+  RunThreadStart(static_cast<ThreadStart*>(pv));
   return 0;
-}
-
-CRITICAL_SECTION* Section(CriticalSection& cs) {
-  return std::launder(reinterpret_cast<CRITICAL_SECTION*>(cs.abStorage));
 }
 
 }  // namespace
 
-ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
-  // _beginthreadex, not _beginthread: its handle stays valid until closed, so it can be
-  // waited for even after the thread has ended.
-  auto* pStart = new (std::nothrow) ThreadStart{routine, arg};
-  if (pStart == nullptr) return 0;
-  std::uintptr_t hThread = _beginthreadex(nullptr, 0, RunThread, pStart, 0, nullptr);
-  if (hThread == 0) delete pStart;
-  return hThread;
+bool StartNativeThread(ThreadStart* pStart, ThreadHandle& hThread) {
+  // _beginthreadex, not _beginthread: its handle stays valid until closed, so it can be waited
+  // for even after the thread has ended.
+  HANDLE* phNative = NewNativeIn<HANDLE>(hThread);
+  *phNative = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, ThreadEntry, pStart, 0, nullptr));
+  return *phNative != nullptr;
 }
 
-void EndThread() { _endthreadex(0); }
-
-void WaitForThreads(int n, ThreadHandle* phThreads) {
-  HANDLE ahStarted[MAXIMUM_WAIT_OBJECTS];
-  DWORD cStarted = 0;
-  for (int i = 0; i < n && cStarted < MAXIMUM_WAIT_OBJECTS; ++i) {
-    if (phThreads[i] != 0) ahStarted[cStarted++] = reinterpret_cast<HANDLE>(phThreads[i]);
-  }
-  if (cStarted > 0) WaitForMultipleObjects(cStarted, ahStarted, TRUE, INFINITE);
-  for (int i = 0; i < n; ++i) {
-    if (phThreads[i] != 0) CloseHandle(reinterpret_cast<HANDLE>(phThreads[i]));
-    phThreads[i] = 0;
-  }
+void JoinNativeThread(ThreadHandle& hThread) {
+  HANDLE hNative = *NativeIn<HANDLE>(hThread);
+  WaitForSingleObject(hNative, INFINITE);
+  CloseHandle(hNative);
 }
 
-void InitLock(CriticalSection& cs) {
-  InitializeCriticalSection(new (cs.abStorage) CRITICAL_SECTION);
-}
-void EnterLock(CriticalSection& cs) { EnterCriticalSection(Section(cs)); }
-void LeaveLock(CriticalSection& cs) { LeaveCriticalSection(Section(cs)); }
-void DeleteLock(CriticalSection& cs) { DeleteCriticalSection(Section(cs)); }
+void InitLock(CriticalSection& cs) { InitializeCriticalSection(NewNativeIn<CRITICAL_SECTION>(cs)); }
+void EnterLock(CriticalSection& cs) { EnterCriticalSection(NativeIn<CRITICAL_SECTION>(cs)); }
+void LeaveLock(CriticalSection& cs) { LeaveCriticalSection(NativeIn<CRITICAL_SECTION>(cs)); }
+void DeleteLock(CriticalSection& cs) { DeleteCriticalSection(NativeIn<CRITICAL_SECTION>(cs)); }

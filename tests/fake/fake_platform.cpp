@@ -4,10 +4,10 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <cstdio>
 #include <mutex>
-#include <new>
 
+#include "common/format.h"
+#include "common/thread_glue.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/thread.h"
@@ -46,12 +46,7 @@ void Record(EventKind kind, std::string sText) {
   if (fnHookNow) fnHookNow(event);
 }
 
-struct ThreadStart {
-  ThreadRoutine routine;
-  std::intptr_t arg;
-};
-
-// Counts the thread out however it ends: return, EndThread (which unwinds) or StopCountdown.
+// Counts the thread out however it ends: return, EndThread or StopCountdown.
 struct ThreadLife {
   std::intptr_t arg;
   ~ThreadLife() {
@@ -61,21 +56,21 @@ struct ThreadLife {
   }
 };
 
-void* RunThread(void* pv) {
-  ThreadStart start = *static_cast<ThreadStart*>(pv);
-  delete static_cast<ThreadStart*>(pv);
-  tlThread = start.arg;
-  ThreadLife life{start.arg};
+// The native entry of a fake thread: the common glue runs the routine, as on every platform.
+void* ThreadEntry(void* pv) {
+  auto* pStart = static_cast<ThreadStart*>(pv);
+  tlThread = pStart->arg;
+  ThreadLife life{pStart->arg};
   try {
-    start.routine(start.arg);
+    RunThreadStart(pStart);
   } catch (const StopCountdown&) {
   }
   return nullptr;
 }
 
-std::mutex* Mutex(CriticalSection& cs) {
-  return std::launder(reinterpret_cast<std::mutex*>(cs.abStorage));
-}
+// A print is recorded only after the formatting has finished, so a hook may throw.
+thread_local std::string tlPrinted;
+void KeepPrinted(const char* pch, std::size_t cch) { tlPrinted.assign(pch, cch); }
 
 }  // namespace
 
@@ -127,12 +122,11 @@ std::intptr_t FakeCurrentThread() { return tlThread; }
 // The platform interface.
 
 void Print(const char* pszFormat, ...) {
-  char abText[512];
   va_list args;
   va_start(args, pszFormat);
-  std::vsnprintf(abText, sizeof abText, pszFormat, args);
+  FormatAndWrite(KeepPrinted, pszFormat, args);
   va_end(args);
-  Record(EventKind::kPrint, abText);
+  Record(EventKind::kPrint, std::move(tlPrinted));
 }
 
 void ClearScreen() { Record(EventKind::kClear, ""); }
@@ -148,31 +142,26 @@ std::int64_t ReadCalendarTime() {
   return fnClockNow ? fnClockNow() : 0;
 }
 
-ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
+// The natives under the common thread glue.
+
+bool StartNativeThread(ThreadStart* pStart, ThreadHandle& hThread) {
   {
     std::lock_guard<std::mutex> lock(mtxFake);
     bool bFail = nFailStart == 0;
     if (nFailStart >= 0) --nFailStart;
-    if (bFail) return 0;
+    if (bFail) return false;
   }
   nLiveThreads.fetch_add(1);
-  Log("start " + std::to_string(arg));
-  pthread_t thread{};
-  pthread_create(&thread, nullptr, RunThread, new ThreadStart{routine, arg});
-  return static_cast<ThreadHandle>(thread);
+  Log("start " + std::to_string(pStart->arg));
+  return pthread_create(NewNativeIn<pthread_t>(hThread), nullptr, ThreadEntry, pStart) == 0;
 }
 
-void EndThread() { pthread_exit(nullptr); }
-
-void WaitForThreads(int n, ThreadHandle* phThreads) {
-  for (int i = 0; i < n; ++i) {
-    if (phThreads[i] != 0) pthread_join(static_cast<pthread_t>(phThreads[i]), nullptr);
-  }
+void JoinNativeThread(ThreadHandle& hThread) {
+  pthread_join(*NativeIn<pthread_t>(hThread), nullptr);
 }
 
 void InitLock(CriticalSection& cs) {
-  static_assert(sizeof(std::mutex) <= sizeof cs.abStorage);
-  new (cs.abStorage) std::mutex;
+  NewNativeIn<std::mutex>(cs);
   bLockExists = true;
   Log("init");
 }
@@ -180,19 +169,19 @@ void InitLock(CriticalSection& cs) {
 void EnterLock(CriticalSection& cs) {
   if (!bLockExists) nLockMisuses.fetch_add(1);
   nLockWaiters.fetch_add(1);
-  Mutex(cs)->lock();
+  NativeIn<std::mutex>(cs)->lock();
   nLockWaiters.fetch_sub(1);
   bLockHeld = true;
 }
 
 void LeaveLock(CriticalSection& cs) {
   bLockHeld = false;
-  Mutex(cs)->unlock();
+  NativeIn<std::mutex>(cs)->unlock();
 }
 
 void DeleteLock(CriticalSection& cs) {
   if (!bLockExists || bLockHeld || nLockWaiters.load() != 0) nLockMisuses.fetch_add(1);
-  Mutex(cs)->~mutex();
+  NativeIn<std::mutex>(cs)->~mutex();
   bLockExists = false;
   Log("delete");
 }

@@ -17,19 +17,22 @@ TEST_F(TableTest, SecondFetchMovesOnlyTheStart) {
   const TimeValue atWake[] = {5, 10, 15, 8, 7};
   for (int i = 0; i < kAlarmCount; ++i) EXPECT_EQ(rFirst.tAlarm[i], atWake[i]) << "alarm " << i;
 
-#if ALARM_DISPLAY_LOCK
-  std::memset(&rFirst.csDisplay, 0xA5, sizeof rFirst.csDisplay);
-#endif
+  // The display lock, where the table has one: filled with a pattern that the fetch must leave.
+  auto PatternLeft = [](auto& rTable, bool bFill) {
+    if constexpr (kDisplayLock) {
+      unsigned char abPattern[sizeof rTable.csDisplay];
+      std::memset(abPattern, 0xA5, sizeof abPattern);
+      if (bFill) std::memcpy(&rTable.csDisplay, abPattern, sizeof abPattern);
+      return std::memcmp(&rTable.csDisplay, abPattern, sizeof abPattern) == 0;
+    }
+    return true;
+  };
+  PatternLeft(rFirst, true);
   AlarmTable& rSecond = GetAlarmTable();
   EXPECT_EQ(&rSecond, &rFirst);
   EXPECT_EQ(rSecond.tStart, static_cast<TimeValue>(kT0 + 42));
   for (int i = 0; i < kAlarmCount; ++i) EXPECT_EQ(rSecond.tAlarm[i], atWake[i]) << "alarm " << i;
-#if ALARM_DISPLAY_LOCK
-  unsigned char abPattern[sizeof rFirst.csDisplay];
-  std::memset(abPattern, 0xA5, sizeof abPattern);
-  EXPECT_EQ(std::memcmp(&rSecond.csDisplay, abPattern, sizeof abPattern), 0)
-      << "the display lock belongs to the driver";
-#endif
+  EXPECT_TRUE(PatternLeft(rSecond, false)) << "the display lock belongs to the driver";
 }
 
 TEST_F(CountdownTest, RedrawIsOneClearAndSevenPrintsThenTheBell) {

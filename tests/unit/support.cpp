@@ -60,16 +60,13 @@ std::function<std::int64_t()> ScriptClock(std::vector<std::int64_t> vtReadings) 
 }
 
 void RunOneCountdown(int idx, std::function<std::int64_t()> fnClock) {
-#if ALARM_DISPLAY_LOCK
-  AlarmTable& rTable = GetAlarmTable();
-  InitLock(rTable.csDisplay);
-#endif
+  // Fetched only where the lock is, as by the driver.
+  AlarmTable* pTable = kDisplayLock ? &GetAlarmTable() : nullptr;
+  if constexpr (kDisplayLock) InitDisplayLock(*pTable);
   FakeSetClock(std::move(fnClock));
   ThreadHandle hThread = StartThread(AlarmCountdown, idx);
   WaitForThreads(1, &hThread);
-#if ALARM_DISPLAY_LOCK
-  DeleteLock(rTable.csDisplay);
-#endif
+  if constexpr (kDisplayLock) DeleteDisplayLock(*pTable);
 }
 
 AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {

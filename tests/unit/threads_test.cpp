@@ -11,19 +11,18 @@
 #include "alarm/table.h"
 #include "support.h"
 
-// Counts the fetches of the table, linked in with --wrap, and makes each one slow so that
-// racing threads would pile up inside it if nothing kept them out.
 namespace {
 std::atomic<int> nFetches{0};
 std::atomic<bool> bDrawnDuringFetch{false};
 }  // namespace
 
-extern "C" AlarmTable& __real__Z13GetAlarmTablev();
-extern "C" AlarmTable& __wrap__Z13GetAlarmTablev() {
+// Linked in place of the logic's own: counts the fetches of the table and makes each one slow,
+// so that racing threads would pile up inside it if nothing kept them out.
+AlarmTable& GetAlarmTable() {
   nFetches.fetch_add(1);
   std::size_t nBefore = FakeEventCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  AlarmTable& rTable = __real__Z13GetAlarmTablev();
+  AlarmTable& rTable = FillAlarmTable();
   if (FakeEventCount() != nBefore) bDrawnDuringFetch = true;
   return rTable;
 }

@@ -6,13 +6,21 @@
 
 using ThreadRoutine = void (*)(std::intptr_t);
 
-// 0 stands for a thread that could not be started.
-using ThreadHandle = std::uintptr_t;
+// Names a started thread. What a platform names it by (an integer, a pointer or a structure) is
+// kept inside, so the size is fixed here and each platform checks that its own fits.
+struct ThreadHandle {
+  alignas(8) unsigned char abStorage[16];
+  bool bStarted;  // false: the thread could not be started, and there is nothing to wait for
+};
 
-// Starts a thread with the default stack size that runs routine(arg).
+// Starts a thread with the default stack size that runs routine(arg). Allocates nothing: the
+// start data wait in a fixed pool until the new thread has taken them, so a start fails when
+// too many others are still under way.
 ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg);
 
-// Ends the calling thread; it must have been started by StartThread.
+// Ends the calling thread at once, as if its routine had returned; it must have been started by
+// StartThread. The frames it leaves are not unwound: the routine may hold nothing that needs
+// destroying when it calls this.
 [[noreturn]] void EndThread();
 
 // Returns once every started thread among the n handles has ended, with no time-out, and

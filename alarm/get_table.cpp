@@ -1,0 +1,3 @@
+#include "alarm/table.h"
+
+AlarmTable& GetAlarmTable() { return FillAlarmTable(); }

@@ -1,0 +1,60 @@
+#include "common/thread_glue.h"
+
+#include <csetjmp>
+
+namespace {
+
+// A start record is held only until the new thread begins, so a few cover any number of
+// threads started one after another.
+constexpr int kStartRecords = 32;
+ThreadStart aStarts[kStartRecords];
+
+// Where EndThread takes the calling thread: back into its own RunThreadStart.
+thread_local std::jmp_buf* pjbEnd = nullptr;
+
+ThreadStart* TakeStartRecord() {
+  for (ThreadStart& start : aStarts) {
+    if (!start.bInUse.exchange(true, std::memory_order_acquire)) return &start;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
+  ThreadHandle hThread{};
+  ThreadStart* pStart = TakeStartRecord();
+  if (pStart == nullptr) return hThread;
+  pStart->routine = routine;
+  pStart->arg = arg;
+  hThread.bStarted = StartNativeThread(pStart, hThread);
+  if (!hThread.bStarted) pStart->bInUse.store(false, std::memory_order_release);
+  return hThread;
+}
+
+void RunThreadStart(ThreadStart* pStart) {
+  const ThreadRoutine routine = pStart->routine;
+  const std::intptr_t arg = pStart->arg;
+  pStart->bInUse.store(false, std::memory_order_release);
+
+  // EndThread jumps back here instead of unwinding: a forced unwind through the routine's frames
+  // depends on the run-time's unwinder and its personality routines agreeing, which not every
+  // toolchain guarantees. Skipping the frames is sound because the routine holds no object with
+  // a non-trivial destructor when it calls EndThread (the interface requires it).
+  std::jmp_buf jbEnd;
+  if (setjmp(jbEnd) == 0) {
+    pjbEnd = &jbEnd;
+    routine(arg);
+  }
+  pjbEnd = nullptr;
+}
+
+void EndThread() { std::longjmp(*pjbEnd, 1); }
+
+void WaitForThreads(int n, ThreadHandle* phThreads) {
+  for (int i = 0; i < n; ++i) {
+    if (!phThreads[i].bStarted) continue;
+    JoinNativeThread(phThreads[i]);
+    phThreads[i].bStarted = false;
+  }
+}
