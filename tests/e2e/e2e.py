@@ -194,9 +194,18 @@ def check_rendered_alarms(term, program):
                   f'a clear came before the status line was whole: {before[1]!r}')
 
 
+def send_early_in_second(term, keys):
+    """Sends keys just after a true second boundary. The threads take their first reading
+    some milliseconds after the table is stamped (tens of them under qemu); started so, they
+    all take it in the stamped second, where a thread that only starts in the next one would
+    rightly begin with a burst of two redraws."""
+    time.sleep((0.02 - time.time()) % 1.0)
+    term.send(keys)
+
+
 def full_run(program, env=None):
     term = start(program, env=env)
-    term.send(' ')
+    send_early_in_second(term, ' ')
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
     term.pump(0.3)
     expect_screen(term, CLOSING, (2, 7), 'closing screen')
