@@ -366,10 +366,12 @@ def shifted_run(program, boundary):
         log = os.path.join(folder, 'clock.log')
         full_run(program, env={'SHIFTED_CLOCK_START': str(boundary - LEAD),
                                'SHIFTED_CLOCK_LOG': log})
-        if not os.path.exists(log):
-            raise Failure('the program did not read the shifted clock (no log from it)')
-        with open(log) as f:
-            notes = [line.split() for line in f]
+        notes = []
+        if os.path.exists(log):
+            with open(log) as f:
+                notes = [line.split() for line in f]
+    if not notes:
+        raise Failure('the program did not read the shifted clock (it noted nothing)')
     # The program polls the clock without pause, so it sees every second of the run; the
     # alarm phase alone lasts 15 of them.
     failed = [n for n in notes if 'EOVERFLOW' in n]
