@@ -88,11 +88,15 @@ def start(program, argv=None, env=None):
     return term
 
 
+SHOWN = re.compile(rb'Zeit: *(\d+)')
+
+
 def wait_for_second(term, tj, timeout=10):
-    """Waits until some alarm has drawn elapsed second tj (read from the stream: the unlocked
-    program may wipe the line off the screen before it can be seen)."""
-    pattern = f'Zeit:{tj:3d}'.encode()
-    term.wait_until(lambda: pattern in term.data(), timeout, f'an alarm to draw second {tj}')
+    """Waits until some alarm has drawn elapsed second tj or a later one (read from the stream:
+    the unlocked program may wipe the line off the screen before it can be seen). Threads that
+    only start after the stamped second has turned begin with second 1."""
+    term.wait_until(lambda: any(int(m.group(1)) >= tj for m in SHOWN.finditer(term.data())),
+                    timeout, f'an alarm to draw second {tj}')
 
 
 def finish_cleanly(term, timeout=10):
