@@ -1,19 +1,26 @@
 #!/usr/bin/python3
 """End-to-end checks of the alarm programs on a pseudo-terminal.
 
-usage: e2e.py [--wine] PROGRAM SCENARIO
+usage: e2e.py [--wine | --emulator COMMAND] PROGRAM SCENARIO
 
 PROGRAM is the path of one of the four programs; its name tells which one it is. With --wine
 it is a Windows program, run under Wine, whose console Wine draws onto the terminal with escape
-sequences of its own: the checks then read the rendered screen.
+sequences of its own: the checks then read the rendered screen. With --emulator the program
+runs under COMMAND, split as a shell would, e.g. 'qemu-arm -L /usr/arm-linux-gnueabihf'.
+
+past_2038 and past_2106 expect the program to read the calendar clock of the preloaded fixture
+(tests/fixtures/shifted_clock.cpp), which COMMAND is to load into it, e.g.
+'env LD_PRELOAD=.../libshifted_clock.so'.
 """
 
 import math
 import os
 import re
+import shlex
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyte
@@ -52,10 +59,10 @@ def sequential_shown():
 
 
 class Program:
-    def __init__(self, path, wine=False):
+    def __init__(self, path, wine=False, emulator=()):
         self.path = path
         self.wine = wine
-        self.argv = ['wine', path] if wine else [path]
+        self.argv = (['wine'] if wine else list(emulator)) + [path]
         name = os.path.basename(path)
         self.sequential = 'sequential' in name
         self.locked = 'locked' in name
@@ -81,11 +88,15 @@ def start(program, argv=None, env=None):
     return term
 
 
+SHOWN = re.compile(rb'Zeit: *(\d+)')
+
+
 def wait_for_second(term, tj, timeout=10):
-    """Waits until some alarm has drawn elapsed second tj (read from the stream: the unlocked
-    program may wipe the line off the screen before it can be seen)."""
-    pattern = f'Zeit:{tj:3d}'.encode()
-    term.wait_until(lambda: pattern in term.data(), timeout, f'an alarm to draw second {tj}')
+    """Waits until some alarm has drawn elapsed second tj or a later one (read from the stream:
+    the unlocked program may wipe the line off the screen before it can be seen). Threads that
+    only start after the stamped second has turned begin with second 1."""
+    term.wait_until(lambda: any(int(m.group(1)) >= tj for m in SHOWN.finditer(term.data())),
+                    timeout, f'an alarm to draw second {tj}')
 
 
 def finish_cleanly(term, timeout=10):
@@ -184,9 +195,18 @@ def check_rendered_alarms(term, program):
                   f'a clear came before the status line was whole: {before[1]!r}')
 
 
-def full_run(program):
-    term = start(program)
-    term.send(' ')
+def send_early_in_second(term, keys):
+    """Sends keys just after a true second boundary. The threads take their first reading
+    some milliseconds after the table is stamped (tens of them under qemu); started so, they
+    all take it in the stamped second, where a thread that only starts in the next one would
+    rightly begin with a burst of two redraws."""
+    time.sleep((0.02 - time.time()) % 1.0)
+    term.send(keys)
+
+
+def full_run(program, env=None):
+    term = start(program, env=env)
+    send_early_in_second(term, ' ')
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
     term.pump(0.3)
     expect_screen(term, CLOSING, (2, 7), 'closing screen')
@@ -280,7 +300,7 @@ def suspend(program):
     term.wait_for_text('$', 10, 'the shell prompt')
     term.send('stty -g > before\r')
     term.pump(0.3)
-    term.send(f"'{program.path}'\r")
+    term.send(shlex.join(program.argv) + '\r')
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
     term.send(' ')
     wait_for_second(term, 1)
@@ -307,7 +327,7 @@ def suspend(program):
 
 def run_redirected(program, stdout):
     """Runs the program with its input at end of file and some command-line arguments."""
-    return subprocess.run([program.path, '--help', '-x', 'ä' * 300], stdin=subprocess.DEVNULL,
+    return subprocess.run(program.argv + ['--help', '-x', 'ä' * 300], stdin=subprocess.DEVNULL,
                           stdout=stdout, stderr=subprocess.PIPE, timeout=40,
                           env=dict(os.environ, TERM='dumb', COLUMNS='3'))
 
@@ -335,24 +355,69 @@ def input_at_end_of_file(program):
 
 def closed_output(program):
     """A reader that goes away does not kill the program."""
-    child = subprocess.Popen([program.path], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    child = subprocess.Popen(program.argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
     child.stdout.close()
     rc = child.wait(timeout=40)
     if rc != 0:
         raise Failure(f'exit status {rc} with the output closed, expected 0')
 
 
+# The run starts this many seconds before the calendar second that no longer fits the low 31
+# or 32 bits, so the alarms count through it.
+LEAD = 4
+
+
+def shifted_run(program, boundary):
+    """The whole run under the preloaded clock, starting LEAD seconds before `boundary`."""
+    with tempfile.TemporaryDirectory(prefix='alarms-clock-') as folder:
+        log = os.path.join(folder, 'clock.log')
+        full_run(program, env={'SHIFTED_CLOCK_START': str(boundary - LEAD),
+                               'SHIFTED_CLOCK_LOG': log})
+        notes = []
+        if os.path.exists(log):
+            with open(log) as f:
+                notes = [line.split() for line in f]
+    if not notes:
+        raise Failure('the program did not read the shifted clock (it noted nothing)')
+    # The program polls the clock without pause, so it sees every second of the run; the
+    # alarm phase alone lasts 15 of them.
+    failed = [n for n in notes if 'EOVERFLOW' in n]
+    seconds = [int(n[-1]) for n in notes]
+    widths = sorted({n[0] for n in notes})
+    print(f'clock readings from {seconds[0]} to {seconds[-1]} through {widths}')
+    if failed or widths != ['64-bit']:
+        raise Failure(f'the clock was read through {widths}, failing at {failed[:1]}')
+    first = boundary - LEAD
+    if seconds != list(range(first, seconds[-1] + 1)) or seconds[-1] < first + 15:
+        raise Failure(f'clock readings {seconds}, expected each second from {first} on, '
+                      f'past {first + 15}')
+
+
+def past_2038(program):
+    """Through 2038-01-19 03:14:07 UTC, the last second a signed 32-bit count holds."""
+    shifted_run(program, 2**31)
+
+
+def past_2106(program):
+    """Through 2106-02-07 06:28:15 UTC, the last second an unsigned 32-bit count holds."""
+    shifted_run(program, 2**32)
+
+
 SCENARIOS = {f.__name__: f for f in [full_run, keys_queued, arrow_key, signals, suspend,
-                                     input_at_end_of_file, closed_output]}
+                                     input_at_end_of_file, closed_output, past_2038,
+                                     past_2106]}
 
 
 def main():
     args = sys.argv[1:]
     wine = args[:1] == ['--wine']
     args = args[1:] if wine else args
+    emulator = []
+    if args[:1] == ['--emulator'] and len(args) > 1:
+        emulator, args = shlex.split(args[1]), args[2:]
     if len(args) != 2 or args[1] not in SCENARIOS:
         sys.exit(__doc__ + '\nscenarios: ' + ', '.join(SCENARIOS))
-    program = Program(os.path.abspath(args[0]), wine)
+    program = Program(os.path.abspath(args[0]), wine, emulator)
     started = time.monotonic()
     try:
         SCENARIOS[args[1]](program)

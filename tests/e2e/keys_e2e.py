@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """End-to-end checks of keys, ending signals and the shell's prompt on a pseudo-terminal.
 
-usage: keys_e2e.py [--wine] PROGRAM SCENARIO
+usage: keys_e2e.py [--wine | --emulator COMMAND] PROGRAM SCENARIO
 
 The program runs under dash, which repairs nothing of the terminal after it. Each key case
 presses one key at the title and, where the program still waits, one at the closing prompt;
@@ -10,6 +10,7 @@ afterwards the wrapper reads whatever input is left, without waiting, as the nex
 
 import concurrent.futures
 import os
+import shlex
 import signal
 import sys
 import time
@@ -65,7 +66,7 @@ ENDING_SIGNALS = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGILL', 'SIGTRAP', 'SIGABRT',
 
 
 def start_under(program, wrapper):
-    term = Terminal([program.path], shell=['/bin/dash', '-c', wrapper, 'dash', program.path])
+    term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv])
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
     return term
 
@@ -182,9 +183,12 @@ def main():
     args = sys.argv[1:]
     wine = args[:1] == ['--wine']
     args = args[1:] if wine else args
+    emulator = []
+    if args[:1] == ['--emulator'] and len(args) > 1:
+        emulator, args = shlex.split(args[1]), args[2:]
     if len(args) != 2 or args[1] not in SCENARIOS:
         sys.exit(__doc__ + '\nscenarios: ' + ', '.join(SCENARIOS))
-    program = Program(os.path.abspath(args[0]), wine)
+    program = Program(os.path.abspath(args[0]), wine, emulator)
     # Python ignores SIGXFSZ, and the programs would inherit that: they keep ignored signals.
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
     started = time.monotonic()

@@ -1,3 +1,3 @@
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev python3-pexpect python3-pyte)
+packages=(cmake ninja-build g++ googletest python3-pexpect python3-pyte)
 stage() { run_preset asan; }
