@@ -52,8 +52,9 @@ void Releaser(std::intptr_t) {
 
 TEST(ThreadGlueTest, EndThreadEndsTheThreadAtOnceAndTheWaitWaitsForAll) {
   for (int i = 0; i < 4; ++i) ahEarly[i] = StartThread(Ender, i);
-  ThreadHandle ahLate[2] = {StartThread(Ender, 4), StartThread(Releaser, 0)};
+  // Checked before the releaser exists: its wait releases these handles.
   for (const ThreadHandle& h : ahEarly) ASSERT_TRUE(h.bStarted);
+  ThreadHandle ahLate[2] = {StartThread(Ender, 4), StartThread(Releaser, 0)};
   for (const ThreadHandle& h : ahLate) ASSERT_TRUE(h.bStarted);
 
   WaitForThreads(2, ahLate);

@@ -109,26 +109,33 @@ TEST_F(ThreadsTest, ARedrawHeldMidwayKeepsOthersOutOnlyUnderTheLock) {
     std::unique_lock<std::mutex> lock(mtx);
     cv.wait(lock, [&] { return nHolder >= 0; });
   }
-  auto OtherClears = [&] {
+  // Events of other threads since the held redraw began with its clear. Their clears may come
+  // before the holder's first print, so counting from the clear is what shows the overlap.
+  auto OthersInside = [&] {
     std::vector<ConsoleEvent> vEvents = FakeEvents();
+    std::size_t nBegin = nHeldAt;
+    while (nBegin > 0 && !(vEvents[nBegin - 1].kind == EventKind::kClear &&
+                           vEvents[nBegin - 1].nThread == nHolder)) {
+      --nBegin;
+    }
     int n = 0;
-    for (std::size_t i = nHeldAt; i < vEvents.size(); ++i) {
-      if (vEvents[i].kind == EventKind::kClear && vEvents[i].nThread != nHolder) ++n;
+    for (std::size_t i = nBegin; i < vEvents.size(); ++i) {
+      if (vEvents[i].nThread != nHolder) ++n;
     }
     return n;
   };
-  // Locked: the other four end up waiting for the lock. Unlocked: one of them clears the screen
-  // in the middle of the held redraw.
+  // Locked: the other four end up waiting for the lock. Unlocked: their redraws land in the
+  // middle of the held one.
   auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((kDisplayLock ? FakeLockWaiters() < 4 : OtherClears() == 0) &&
+  while ((kDisplayLock ? FakeLockWaiters() < 4 : OthersInside() == 0) &&
          std::chrono::steady_clock::now() < tGiveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (kDisplayLock) {
     EXPECT_EQ(FakeLockWaiters(), 4);
-    EXPECT_EQ(OtherClears(), 0) << "another redraw started inside the held one";
+    EXPECT_EQ(OthersInside(), 0) << "another redraw started inside the held one";
   } else {
-    EXPECT_GT(OtherClears(), 0) << "nothing should keep other redraws out without the lock";
+    EXPECT_GT(OthersInside(), 0) << "nothing should keep other redraws out without the lock";
   }
   {
     std::lock_guard<std::mutex> lock(mtx);
