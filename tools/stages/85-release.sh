@@ -1,6 +1,6 @@
 # the release packages: contents checked, the .deb installed and run from PATH, the .zip under Wine
-packages=(cmake ninja-build g++ dpkg-dev file findutils g++-mingw-w64-i686 wine wine32:i386
-  python3-pexpect python3-pyte)
+packages=(cmake ninja-build g++ googletest dpkg-dev file findutils g++-mingw-w64-i686-posix wine
+  wine32:i386 python3-pexpect python3-pyte)
 
 # Compares the file names on standard input with the expected ones and lists them.
 expect_files() {
