@@ -63,6 +63,7 @@ class Program:
         self.path = path
         self.wine = wine
         self.argv = (['wine'] if wine else list(emulator)) + [path]
+        self.emulated = bool(emulator)
         name = os.path.basename(path)
         self.sequential = 'sequential' in name
         self.locked = 'locked' in name

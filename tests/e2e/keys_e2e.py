@@ -146,9 +146,14 @@ def signal_run(program, name):
 
 def ending_signals(program):
     """Every signal that ends the process by default restores the modes and ends it."""
-    for first in range(0, len(ENDING_SIGNALS), 3):
+    names = ENDING_SIGNALS
+    if program.emulated:
+        # qemu-user keeps the host's first real-time signal for itself and never passes it to
+        # the program, which so cannot see it.
+        names = [name for name in names if name != 'SIGRTMIN']
+    for first in range(0, len(names), 3):
         side_by_side([lambda name=name: signal_run(program, name)
-                      for name in ENDING_SIGNALS[first:first + 3]])
+                      for name in names[first:first + 3]])
 
 
 def ignored_at_start(program):
