@@ -72,18 +72,39 @@ class Terminal:
                 break
             except pexpect.EOF:
                 self.eof = True
+                data = self.late_bytes()
+                if not data:
+                    break
+            self.take(data)
+
+    def late_bytes(self):
+        """What the terminal still delivers after the last process on it has ended. pexpect
+        reports the end as soon as the process is gone and nothing is readable at that very
+        moment, but the kernel hands the last writes to the reader a little later."""
+        data = b''
+        while select.select([self.child.child_fd], [], [], 0.1)[0]:
+            try:
+                more = os.read(self.child.child_fd, 65536)
+            except OSError:  # EIO: everything written has been read
                 break
-            stamp = time.time()
-            self.chunks.append((stamp, data))
-            if not self.render:
-                continue
-            if self.snapshots is None:
-                self.stream.feed(data)
-                continue
-            pieces = data.split(HOME)
-            for number, piece in enumerate(pieces):
-                self.stream.feed((HOME if number else b'') + piece)
-                self.snapshots.append((stamp, self.lines()))
+            if not more:
+                break
+            data += more
+        return data
+
+    def take(self, data):
+        """Keeps a chunk with its arrival time and renders it."""
+        stamp = time.time()
+        self.chunks.append((stamp, data))
+        if not self.render:
+            return
+        if self.snapshots is None:
+            self.stream.feed(data)
+            return
+        pieces = data.split(HOME)
+        for number, piece in enumerate(pieces):
+            self.stream.feed((HOME if number else b'') + piece)
+            self.snapshots.append((stamp, self.lines()))
 
     def follow(self, replies=(), timeout=60):
         """Reads until the program ends, for each (text, keys) of `replies` in turn sending the
