@@ -409,19 +409,20 @@ SCENARIOS = {f.__name__: f for f in [full_run, keys_queued, arrow_key, signals, 
                                      past_2106]}
 
 
-def main():
+def run(scenarios, usage):
+    """Runs the scenario named on the command line against the program named there."""
     args = sys.argv[1:]
     wine = args[:1] == ['--wine']
     args = args[1:] if wine else args
     emulator = []
     if args[:1] == ['--emulator'] and len(args) > 1:
         emulator, args = shlex.split(args[1]), args[2:]
-    if len(args) != 2 or args[1] not in SCENARIOS:
-        sys.exit(__doc__ + '\nscenarios: ' + ', '.join(SCENARIOS))
+    if len(args) != 2 or args[1] not in scenarios:
+        sys.exit(usage + '\nscenarios: ' + ', '.join(scenarios))
     program = Program(os.path.abspath(args[0]), wine, emulator)
     started = time.monotonic()
     try:
-        SCENARIOS[args[1]](program)
+        scenarios[args[1]](program)
     except Failure as failure:
         print(f'FAIL {args[1]}: {failure}')
         sys.exit(1)
@@ -429,4 +430,4 @@ def main():
 
 
 if __name__ == '__main__':
-    main()
+    run(SCENARIOS, __doc__)

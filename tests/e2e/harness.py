@@ -36,7 +36,29 @@ def visible(data, limit=4000):
     return ''.join(c if 32 <= ord(c) < 127 else repr(c)[1:-1] for c in text)
 
 
-class Terminal:
+class Recording:
+    """Bytes as a terminal received them, each chunk with its arrival time (self.chunks), and
+    the screen they render to (self.screen)."""
+
+    def data(self):
+        return b''.join(chunk for _, chunk in self.chunks)
+
+    def offsets(self):
+        """(offset, time): the time at which each byte offset had arrived."""
+        result, offset = [], 0
+        for stamp, chunk in self.chunks:
+            result.append((offset, stamp))
+            offset += len(chunk)
+        return result
+
+    def lines(self):
+        return [line.rstrip() for line in self.screen.display]
+
+    def cursor(self):
+        return self.screen.cursor.y, self.screen.cursor.x
+
+
+class Terminal(Recording):
     def __init__(self, argv, shell=None, env=None, snapshots=False, render=True):
         self.dir = tempfile.mkdtemp(prefix='alarms-e2e-')
         atexit.register(shutil.rmtree, self.dir, True)
@@ -155,23 +177,6 @@ class Terminal:
     def wait_for_text(self, text, timeout, what=None):
         return self.wait_until(lambda: any(text in line for line in self.lines()), timeout,
                                what or repr(text))
-
-    def data(self):
-        return b''.join(chunk for _, chunk in self.chunks)
-
-    def offsets(self):
-        """(offset, time): the time at which each byte offset had arrived."""
-        result, offset = [], 0
-        for stamp, chunk in self.chunks:
-            result.append((offset, stamp))
-            offset += len(chunk)
-        return result
-
-    def lines(self):
-        return [line.rstrip() for line in self.screen.display]
-
-    def cursor(self):
-        return self.screen.cursor.y, self.screen.cursor.x
 
     # Writing
 

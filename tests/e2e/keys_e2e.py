@@ -10,12 +10,9 @@ afterwards the wrapper reads whatever input is left, without waiting, as the nex
 
 import concurrent.futures
 import os
-import shlex
 import signal
-import sys
-import time
 
-from e2e import CLOSING, Program, check, expect_screen, finish_cleanly, start, wait_for_second
+from e2e import CLOSING, check, expect_screen, finish_cleanly, run, start, wait_for_second
 from harness import Failure, Terminal, visible
 
 # Notes the modes and the exit status, reads what input is left without waiting, then prints a
@@ -184,26 +181,7 @@ SCENARIOS = {f.__name__: f for f in [key_batch(n) for n in range(1, KEY_BATCHES 
              [ending_signals, ignored_at_start, umlaut_key]}
 
 
-def main():
-    args = sys.argv[1:]
-    wine = args[:1] == ['--wine']
-    args = args[1:] if wine else args
-    emulator = []
-    if args[:1] == ['--emulator'] and len(args) > 1:
-        emulator, args = shlex.split(args[1]), args[2:]
-    if len(args) != 2 or args[1] not in SCENARIOS:
-        sys.exit(__doc__ + '\nscenarios: ' + ', '.join(SCENARIOS))
-    program = Program(os.path.abspath(args[0]), wine, emulator)
+if __name__ == '__main__':
     # Python ignores SIGXFSZ, and the programs would inherit that: they keep ignored signals.
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
-    started = time.monotonic()
-    try:
-        SCENARIOS[args[1]](program)
-    except Failure as failure:
-        print(f'FAIL {args[1]}: {failure}')
-        sys.exit(1)
-    print(f'ok {args[1]} ({time.monotonic() - started:.1f} s)')
-
-
-if __name__ == '__main__':
-    main()
+    run(SCENARIOS, __doc__)

@@ -29,12 +29,12 @@ import pyte  # noqa: E402
 import bench  # noqa: E402
 from e2e import (CLOSING, CLOSING_BYTES, TITLE, TITLE_BYTES, Program, check,  # noqa: E402
                  check_alarms, expect_screen)
-from harness import COLS, ROWS, Failure, visible  # noqa: E402
+from harness import COLS, ROWS, Failure, Recording, visible  # noqa: E402
 
 PROGRAMS = ['alarms_sequential', 'alarms_threaded', 'alarms_locked', 'alarms_locked_wide']
 
 
-class Received:
+class Received(Recording):
     """What one terminal of the page received, in the shape the end-to-end checks read.
 
     The page's terminals turn a line feed into CR LF, as a pseudo-terminal's output processing
@@ -47,22 +47,6 @@ class Received:
         stream = pyte.ByteStream(self.screen)
         for _, chunk in self.chunks:
             stream.feed(chunk)
-
-    def data(self):
-        return b''.join(chunk for _, chunk in self.chunks)
-
-    def offsets(self):
-        result, offset = [], 0
-        for stamp, chunk in self.chunks:
-            result.append((offset, stamp))
-            offset += len(chunk)
-        return result
-
-    def lines(self):
-        return [line.rstrip() for line in self.screen.display]
-
-    def cursor(self):
-        return self.screen.cursor.y, self.screen.cursor.x
 
     def fail(self, message):
         screen = '\n'.join(f'  |{line}' for line in self.lines())
