@@ -1,8 +1,9 @@
 # Calendar time in 64 bits on every POSIX build. On 32-bit glibc (2.34 and later) time_t is
 # 32 bits unless asked otherwise, and clock_gettime then fails from 2038-01-19 03:14:08 UTC on;
 # with these definitions it calls the 64-bit clock. 64-bit systems ignore them. (The Windows
-# clock reads the system time as a 64-bit count and uses no time_t.)
-if(WIN32)
+# clock reads the system time as a 64-bit count and the browser's as a double of milliseconds;
+# neither uses a time_t.)
+if(WIN32 OR EMSCRIPTEN)
   return()
 endif()
 add_compile_definitions(_TIME_BITS=64 _FILE_OFFSET_BITS=64)
