@@ -267,7 +267,6 @@ def main():
         # The programs inherit it from the reader.
         os.sched_setaffinity(0, cpus)
     names = [os.path.basename(p).removeprefix('alarms_') for p in args.programs]
-    load = os.getloadavg()[0]
 
     results = {name: [] for name in names}
     reference = []
@@ -283,8 +282,7 @@ def main():
             run['cpu'] = cpu
             results[name].append(run)
 
-    conditions = (f'{args.runs} run(s) each, on CPUs {format_cpus(cpus)} of {os.cpu_count()}'
-                  f', load average {load:.1f} at the start')
+    conditions = f'{args.runs} run(s) each, on CPUs {format_cpus(cpus)} of {os.cpu_count()}'
     lines = behaviour_table(results)
     lines += ['', *lateness_table(lateness_rows(reference, results)), '',
               conditions + '; per-second counts that differ between runs are shown as a/b.']
@@ -293,11 +291,11 @@ def main():
 
     if args.plot:
         plot({name: runs[0]['timeline'] for name, runs in results.items()}, args.plot,
-             f'first of the runs, {conditions.split(", load")[0]}')
+             f'first of the runs, {conditions}')
     if args.save:
         with open(args.save, 'w') as f:
             json.dump({'date': datetime.datetime.now(datetime.timezone.utc).isoformat(),
-                       'runs': args.runs, 'cpus': cpus, 'load': load, 'table': lines,
+                       'runs': args.runs, 'cpus': cpus, 'table': lines,
                        'lateness': lateness_rows(reference, results),
                        'timelines': {n: r[0]['timeline'] for n, r in results.items()}}, f)
 

@@ -12,24 +12,30 @@ add_test(NAME wine.prefix COMMAND ${WINEBOOT_PROGRAM} --init)
 set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${wine_env}"
                                             TIMEOUT 300 LABELS wine)
 
-foreach(program IN ITEMS sequential threaded locked locked_wide)
+# add_wine_tests(PROGRAM SCRIPT SCENARIO...): scenarios of an end-to-end script on the Windows
+# program, under Wine on a pseudo-terminal.
+function(add_wine_tests program script)
   set(processors 1)
   if(NOT program STREQUAL "sequential")
-    set(processors 5)
+    set(processors 5)  # five alarm threads poll the clock without pause
   endif()
-  foreach(scenario IN ITEMS full_run keys_queued arrow_key)
+  foreach(scenario IN LISTS ARGN)
     set(name wine.${program}.${scenario})
-    add_test(NAME ${name} COMMAND ${ALARMS_TEST_PYTHON} ${e2e_script} --wine
-                                  $<TARGET_FILE:alarms_${program}> ${scenario})
+    add_test(NAME ${name} COMMAND ${ALARMS_TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}
+                                  --wine $<TARGET_FILE:alarms_${program}> ${scenario})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
                          LABELS "wine;e2e" PROCESSORS ${processors} TIMEOUT 180
                          FAIL_REGULAR_EXPRESSION "^FAIL")
   endforeach()
-  # A key of two UTF-8 bytes is one key, as on a Linux terminal.
-  set(name wine.${program}.umlaut_key)
-  add_test(NAME ${name} COMMAND ${ALARMS_TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/keys_e2e.py
-                                --wine $<TARGET_FILE:alarms_${program}> umlaut_key)
-  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
-                       LABELS "wine;e2e" PROCESSORS ${processors} TIMEOUT 180
-                       FAIL_REGULAR_EXPRESSION "^FAIL")
+endfunction()
+
+foreach(program IN LISTS ALARMS_PROGRAMS)
+  add_wine_tests(${program} e2e.py full_run)
 endforeach()
+# Wine's console may not show every redraw of the unlocked program; its own writes, through a
+# pipe, show them all.
+add_wine_tests(threaded e2e.py piped_run)
+# The keys are read by the platform layer, the same for all four programs: the single-threaded
+# one runs them, as on Linux. A key of two UTF-8 bytes is one key, as on a Linux terminal.
+add_wine_tests(sequential e2e.py keys_queued arrow_key)
+add_wine_tests(sequential keys_e2e.py umlaut_key)

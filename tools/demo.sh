@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the four programs and shows them side by side in tmux: one key press starts all four,
-# one ends them. With a program's name (sequential, threaded, locked, locked_wide), or without
+# one ends them. With a program's name (one of tools/programs.sh: sequential, ...), or without
 # tmux, runs one program on its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +9,7 @@ tools/deps.sh cmake ninja-build g++ tmux
 cmake --preset release > /dev/null
 cmake --build --preset release > /dev/null
 bin=$PWD/build/release/programs
-programs=(sequential threaded locked locked_wide)
+read -ra programs <<< "$(tools/programs.sh)"
 
 if [[ $# -gt 0 ]]; then
   [[ -x "$bin/alarms_$1" ]] || { echo "no program alarms_$1; try: ${programs[*]}" >&2; exit 2; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Rebuilds the README's pictures and benchmark table from fresh runs: the recording of the
-# side-by-side demo (docs/demo.svg), the benchmark on all processors, on two and on one, and
-# the timeline of its first round (docs/timeline.svg).
+# Rebuilds the pictures and the benchmark's page from fresh runs: the recording of the
+# side-by-side demo (docs/demo.svg), the benchmark on all processors, on two and on one
+# (docs/benchmark.md), and the timeline of its first round (docs/timeline.svg).
 #   tools/docs.sh                         10 runs per setting: unpinned, CPUs 0,1 and CPU 2
 #   RUNS=3 CPUS_ALL=0-3 tools/docs.sh     fewer runs; "all" pinned to CPUs 0-3
 #   CPUS_TWO=4,5 CPUS_ONE=6 tools/docs.sh other processors for the small settings
@@ -15,6 +15,7 @@ cmake --build --preset release > /dev/null
 bin=$PWD/build/release
 out=build/docs
 mkdir -p "$out" docs
+read -ra programs <<< "$(tools/programs.sh)"
 runs=${RUNS:-10}
 all=${CPUS_ALL:-}
 two=${CPUS_TWO:-0,1}
@@ -26,7 +27,7 @@ one=${CPUS_ONE:-2}
 bench() {
   /usr/bin/python3 bench/bench.py --runs "$runs" ${1:+--cpus "$1"} --save "$out/$2.json" "${@:3}" \
     --reference "$bin/bench/bench_reference" \
-    "$bin"/programs/alarms_{sequential,threaded,locked,locked_wide} > "$out/$2.txt"
+    "${programs[@]/#/$bin/programs/alarms_}" > "$out/$2.txt"
 }
 echo "benchmark on CPUs ${all:-(all of them)} ..."
 bench "$all" all --plot docs/timeline.svg
@@ -38,6 +39,6 @@ pid_one=$!
 wait $pid_two
 wait $pid_one
 
-/usr/bin/python3 bench/readme.py README.md "$out"/{all,two,one}.json
+/usr/bin/python3 bench/page.py docs/benchmark.md "$out"/{all,two,one}.json
 cat "$out"/{all,two,one}.txt | grep -v '^running'
 ls -l docs

@@ -1,63 +1,83 @@
 #!/usr/bin/env bash
-# Builds and runs every test, one stage after another (tools/stages/NN-NAME.sh); with stage
-# names, only those stages, installing (as root) only the Debian packages they use.
-#   tools/test.sh              every stage
-#   tools/test.sh ci tsan      just these two
-#   tools/test.sh --list       the stages, one a line, with what each runs
+# Builds and runs every test, one stage after another, as tools/stages.txt lists them; with
+# stage names, only those stages. As root it first installs the Debian packages they use.
+#   tools/test.sh                       every stage
+#   tools/test.sh ci tsan               just these two
+#   tools/test.sh --list [--packages]   the stages, with what each checks (or its packages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A files=()
+declare -A runs=() uses=() about=() group=()
 order=()
-for file in tools/stages/[0-9]*-*.sh; do
-  name=${file##*/}
-  name=${name#*-}
-  name=${name%.sh}
-  files[$name]=$file
+trim() {
+  local text=${1#"${1%%[![:space:]]*}"}
+  printf '%s' "${text%"${text##*[![:space:]]}"}"
+}
+while IFS= read -r line; do
+  [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
+  if [[ $line =~ ^@([a-z]+)\ =\ (.*)$ ]]; then
+    group[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+    continue
+  fi
+  IFS='|' read -r name command packages text <<< "$line"
+  name=$(trim "$name")
+  runs[$name]=$(trim "$command")
+  expanded=()
+  for package in $packages; do
+    if [[ $package == @* ]]; then
+      expanded+=(${group[${package#@}]})
+    else
+      expanded+=("$package")
+    fi
+  done
+  uses[$name]=${expanded[*]}
+  about[$name]=$(trim "$text")
   order+=("$name")
-done
+done < tools/stages.txt
 
 if [[ ${1:-} == --list ]]; then
   for name in "${order[@]}"; do
-    printf '%-16s %s\n' "$name" "$(sed -n '1s/^# //p' "${files[$name]}")"
+    if [[ ${2:-} == --packages ]]; then
+      printf '| `%s` | %s |\n' "$name" "${uses[$name]}"
+    else
+      printf '%-14s %s\n' "$name" "${about[$name]}"
+    fi
   done
   exit 0
 fi
 
 selected=("$@")
 [[ $# -gt 0 ]] || selected=("${order[@]}")
-for name in "${selected[@]}"; do
-  [[ -n ${files[$name]+x} ]] || { echo "test.sh: no stage $name; stages: ${order[*]}" >&2; exit 2; }
-done
-
-# What the chosen stages use, installed (as root) or named (as anyone else) before any build.
 packages=()
 for name in "${selected[@]}"; do
-  read -ra more <<< "$(packages=(); source "${files[$name]}"; echo "${packages[*]}")"
+  [[ -n ${runs[$name]+x} ]] || { echo "test.sh: no stage $name; stages: ${order[*]}" >&2; exit 2; }
+  read -ra more <<< "${uses[$name]}"
   packages+=("${more[@]}")
 done
+# Everything the chosen stages use, installed (as root) or named (as anyone else) before any
+# build.
 tools/deps.sh "${packages[@]}"
 
-jobs=$(nproc)
-
-# Configures, builds and runs the tests of one preset; further arguments go to ctest.
+# Configures, builds and runs the tests of one preset, on every processor; ctest keeps the
+# busy threaded programs' runs apart by the processors each test says it uses.
 run_preset() {
-  local preset=$1
-  shift
-  cmake --preset "$preset" > /dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset" --parallel "$jobs" "$@"
+  cmake --preset "$1" > /dev/null
+  cmake --build --preset "$1"
+  ctest --preset "$1" --parallel "$(nproc)"
 }
 
 report=()
 for name in "${selected[@]}"; do
-  echo "== $name: $(sed -n '1s/^# //p' "${files[$name]}")"
+  echo "== $name: ${about[$name]}"
   started=$SECONDS
   (
-    source "${files[$name]}"
-    stage
+    if [[ ${runs[$name]} == preset\ * ]]; then
+      run_preset "${runs[$name]#preset }"
+    else
+      eval "${runs[$name]}"
+    fi
   )
-  report+=("$(printf '%-16s %4d s' "$name" $((SECONDS - started)))")
+  report+=("$(printf '%-14s %4d s' "$name" $((SECONDS - started)))")
   echo "== $name took $((SECONDS - started)) s"
 done
 printf '%s\n' "== stages passed:" "${report[@]}"

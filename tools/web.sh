@@ -5,10 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build emscripten nodejs python3)
-# npm comes with Debian's npm package, or with a nodejs package that bundles it.
-command -v npm > /dev/null || packages+=(npm)
-tools/deps.sh "${packages[@]}"
+# npm comes with Debian's npm package, or bundled in another nodejs.
+tools/deps.sh cmake ninja-build emscripten nodejs npm? python3
 cmake --preset web > /dev/null
 cmake --build --preset web --target site
 echo "Open http://127.0.0.1:${PORT:-8000}/ in a browser on this machine; one key starts all four."

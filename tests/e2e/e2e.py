@@ -10,12 +10,15 @@ runs under COMMAND, split as a shell would, e.g. 'qemu-arm -L /usr/arm-linux-gnu
 
 past_2038 and past_2106 expect the program to read the calendar clock of the preloaded fixture
 (tests/fixtures/shifted_clock.cpp), which COMMAND is to load into it, e.g.
-'env LD_PRELOAD=.../libshifted_clock.so'.
+'env LD_PRELOAD=.../libshifted_clock.so'. With SHIFTED_CLOCK_RATE=N in the environment every
+scenario expects that clock, running N times as fast: its seconds last 1/N of a real one, and
+every timing check is made in the program's seconds.
 """
 
 import math
 import os
 import re
+import select
 import shlex
 import signal
 import subprocess
@@ -25,7 +28,8 @@ import time
 
 import pyte
 
-from harness import CLEAR, Failure, Terminal, bells, redraws, visible, whole_line
+from harness import (CLEAR, Failure, Recording, Terminal, bells, redraws, visible,
+                     whole_line)
 
 WAKE = [5, 10, 15, 8, 7]
 TITLE = ['', '       Velmorand:', '       Programm zum mehrfachen Wecken', '',
@@ -35,9 +39,19 @@ TITLE_BYTES = (b'\n\r       Velmorand:\n\r       Programm zum mehrfachen Wecken'
                b'\n\n       (mit bel. Taste weiter)\n')
 CLOSING_BYTES = b'\n\r       Beendigung mit bel. Taste\n\r       '
 
-# How far a bell may come after the second it belongs to. Generous, because the checks run in
-# parallel with other busy programs; the benchmark measures the real figures.
+# How far a bell may come after the second it belongs to, in the program's seconds. Generous,
+# because the checks run in parallel with other busy programs; the benchmark measures the real
+# figures.
 LATE = 0.5
+
+# How many of the program's seconds pass in a real one: the preloaded clock's rate.
+RATE = int(os.environ.get('SHIFTED_CLOCK_RATE', '1'))
+
+
+def program_time(stamp):
+    """A real time stamp in the program's seconds, whose boundaries fall on real multiples of
+    1/RATE s."""
+    return stamp * RATE
 
 
 def status_text(idx, tj):
@@ -107,16 +121,17 @@ def finish_cleanly(term, timeout=10):
 
 
 def start_second(shown):
-    """The calendar second the alarms count from, from the arrival of the first 'Zeit: 1'."""
+    """The second the alarms count from, in the program's seconds, from the arrival of the
+    first 'Zeit: 1'."""
     first_one = min(t for t, _, tj in shown if tj == 1)
-    return math.floor(first_one) - 1
+    return math.floor(program_time(first_one)) - 1
 
 
 def check_bells(term, start_at, due):
-    rang = bells(term.data(), term.offsets())
+    rang = [program_time(t) - start_at for t in bells(term.data(), term.offsets())]
     check(len(rang) == len(due), term, f'{len(rang)} bells, expected {len(due)}')
-    late = [round(t - start_at - d, 3) for t, d in zip(rang, due)]
-    print('bells after the start (s):', [round(t - start_at, 3) for t in rang])
+    late = [round(t - d, 3) for t, d in zip(rang, due)]
+    print('bells after the start (s):', [round(t, 3) for t in rang])
     check(all(-0.05 <= x <= LATE for x in late), term,
           f'bells due at {due} s came {late} s late')
 
@@ -168,15 +183,20 @@ def check_rendered_alarms(term, program):
         check(all(-0.05 <= r - d <= LATE for r, d in zip(rang, due)), term,
               f'alarms due at {due} s drew their last second at {rang} s')
     else:
-        # Unlocked, another thread's clear may wipe a redraw before Wine shows it, even an
-        # alarm's last one: each alarm must be seen in its last second and never after it.
+        # Unlocked, another thread's clear may wipe any redraw before Wine shows it, even an
+        # alarm's last one, and on a busy machine Wine may show none of an alarm's later
+        # seconds; what the screen does show reliably is that no alarm draws past its wake time
+        # nor after it, and that some alarm is seen in every second. piped_run checks every
+        # redraw and bell from the program's own writes.
         for n in range(5):
             seen = [(t - start_at, tj) for (idx, tj), t in first_seen.items() if idx == n]
-            last_time, last_second = max(seen)
+            last_time, last_second = max(seen) if seen else (0, 0)
             print(f'alarm {n}: last seen at {last_time:.3f} s showing second {last_second}')
-            check(max(tj for _, tj in seen) <= due[n] and due[n] - 1 <= last_time <=
-                  due[n] + LATE, term, f'alarm {n}, due at {due[n]} s, was last seen showing '
-                                       f'second {last_second} at {last_time:.3f} s')
+            check(max(tj for _, tj in seen) <= due[n] and last_time <= due[n] + LATE, term,
+                  f'alarm {n}, due at {due[n]} s, was last seen showing second {last_second} '
+                  f'at {last_time:.3f} s')
+        seconds = sorted({tj for _, tj in first_seen})
+        check(seconds == list(range(16)), term, f'the screen showed the seconds {seconds}')
     late = sorted(round((t - start_at - tj) * 1000, 2) for (_, tj), t in first_seen.items()
                   if tj > 0 and t == min(u for (_, sj), u in first_seen.items() if sj == tj))
     print('lateness of each new second on the screen (ms):', late)
@@ -197,18 +217,27 @@ def check_rendered_alarms(term, program):
 
 
 def send_early_in_second(term, keys):
-    """Sends keys just after a true second boundary. The threads take their first reading
-    some milliseconds after the table is stamped (tens of them under qemu); started so, they
-    all take it in the stamped second, where a thread that only starts in the next one would
-    rightly begin with a burst of two redraws."""
-    time.sleep((0.02 - time.time()) % 1.0)
+    """Sends keys just after the boundary of one of the program's seconds. The threads take
+    their first reading some milliseconds after the table is stamped (tens of them under qemu);
+    started so, they all take it in the stamped second, where a thread that only starts in the
+    next one would rightly begin with a burst of two redraws."""
+    second = 1 / RATE
+    time.sleep((0.02 * second - time.time()) % second)
     term.send(keys)
 
 
 def full_run(program, env=None):
+    if RATE > 1 and 'SHIFTED_CLOCK_LOG' not in (env or {}):
+        with tempfile.TemporaryDirectory(prefix='alarms-clock-') as folder:
+            log = os.path.join(folder, 'clock.log')
+            full_run(program, dict(env or {}, SHIFTED_CLOCK_LOG=log))
+        return
     term = start(program, env=env)
     send_early_in_second(term, ' ')
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    if RATE > 1:
+        check(os.path.exists(env['SHIFTED_CLOCK_LOG']), term, f'SHIFTED_CLOCK_RATE is {RATE}, '
+              'but the program did not read the preloaded clock')
     term.pump(0.3)
     expect_screen(term, CLOSING, (2, 7), 'closing screen')
     check(not term.eof, term, 'the program ended without waiting for a key')
@@ -224,9 +253,66 @@ def full_run(program, env=None):
     finish_cleanly(term)
 
 
-def check_alarms(term, program):
+class Piped(Recording):
+    """A program with its input and output on pipes instead of a terminal: its own writes, each
+    chunk stamped as it arrived. A Windows program's text mode writes a line feed as CR LF,
+    which is undone here, so the bytes read as a terminal would receive them."""
+
+    def __init__(self, program):
+        self.argv = program.argv
+        self.child = subprocess.Popen(self.argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.chunks = []
+        self.crlf = program.wine
+        self.held = b''
+
+    def send(self, keys):
+        self.child.stdin.write(keys.encode())
+        self.child.stdin.flush()
+
+    def read_until(self, text, timeout, what):
+        end = time.monotonic() + timeout
+        while text not in self.data():
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([self.child.stdout], [], [], left)[0]:
+                self.fail('timed out waiting for ' + what)
+            data = os.read(self.child.stdout.fileno(), 65536)
+            if not data:
+                self.fail(f'the output ended before {what}')
+            if self.crlf:
+                data = self.held + data
+                self.held = b'\r' if data.endswith(b'\r') else b''
+                data = data[:len(data) - len(self.held)].replace(b'\r\n', b'\n')
+            self.chunks.append((time.time(), data))
+
+    def fail(self, message):
+        raise Failure(f'{message}\ncommand: {shlex.join(self.argv)}\n'
+                      f'last bytes: {visible(self.data())}')
+
+
+def piped_run(program):
+    """The whole run with input and output on pipes: every redraw and bell of the program's own
+    writes, and when it arrived, where a console shows only what it has time to draw."""
+    piped = Piped(program)
+    try:
+        piped.read_until(TITLE_BYTES, 10, 'the title')
+        send_early_in_second(piped, ' ')
+        piped.read_until(CLOSING_BYTES, 30, 'the closing prompt')
+        check(piped.data().startswith(TITLE_BYTES) and piped.data().endswith(CLOSING_BYTES),
+              piped, 'the output is not the title, the alarms and the closing prompt')
+        check(CLEAR not in piped.data(), piped, 'a clear went into the pipe')
+        check_alarms(piped, program, whole_lines=False)
+        piped.send('x')
+        rc = piped.child.wait(10)
+        check(rc == 0, piped, f'exit status {rc}, expected 0')
+    finally:
+        if piped.child.poll() is None:
+            piped.child.kill()
+            piped.child.wait()
+
+
+def check_alarms(term, program, whole_lines=True):
     """The alarm phase in the bytes the terminal received: what each alarm drew, when the bells
-    rang and, with the lock, one whole status line between clears."""
+    rang and, with the lock and whole_lines, one whole status line between clears."""
     data = term.data()
     shown = redraws(data, term.offsets())
     start_at = start_second(shown)
@@ -239,17 +325,23 @@ def check_alarms(term, program):
         check_bells(term, start_at, [5, 10, 15, 15, 15])
     else:
         for n in range(5):
-            check(by_alarm[n] == list(range(WAKE[n] + 1)), term,
+            # A thread whose first reading came only after the stamped second had turned
+            # begins with a burst of two; with seconds of 1/RATE s that is the thread start's
+            # own latency, so it is allowed there.
+            allowed = [[0] + list(range(1, WAKE[n] + 1))]
+            if RATE > 1:
+                allowed.append([1] + list(range(1, WAKE[n] + 1)))
+            check(by_alarm[n] in allowed, term,
                   f'alarm {n} drew {by_alarm[n]}, expected each second 0 to {WAKE[n]} once')
         check_bells(term, start_at, sorted(WAKE))
-        if program.locked:
+        if program.locked and whole_lines:
             phase_begin = data.index(CLEAR) + len(CLEAR)  # main's clear, then the redraws
             phase_end = data.rindex(CLEAR)
             check_whole_lines(term, phase_begin, phase_end)
 
-    late = [round((t - start_at - tj) * 1000, 2) for t, _, tj in
+    late = [round((program_time(t) - start_at - tj) / RATE * 1000, 2) for t, _, tj in
             {tj: (t, i, tj) for t, i, tj in reversed(shown) if tj > 0}.values()]
-    print('lateness of each new second (ms):', sorted(late))
+    print('lateness of each new second (real ms):', sorted(late))
 
 
 def keys_queued(program):
@@ -404,7 +496,7 @@ def past_2106(program):
     shifted_run(program, 2**32)
 
 
-SCENARIOS = {f.__name__: f for f in [full_run, keys_queued, arrow_key, signals, suspend,
+SCENARIOS = {f.__name__: f for f in [full_run, piped_run, keys_queued, arrow_key, signals, suspend,
                                      input_at_end_of_file, closed_output, past_2038,
                                      past_2106]}
 

@@ -12,6 +12,7 @@ import select
 import shlex
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 
@@ -20,10 +21,11 @@ import pyte
 
 COLS, ROWS = 100, 30
 
-# The program runs under a small shell that notes the terminal modes before and after it and
-# its exit status. The trap keeps the shell alive through the Ctrl-C meant for the program.
-WRAPPER = ('trap : INT TERM HUP; stty -g > "$0/before"; "$@"; echo $? > "$0/rc"; '
-           'stty -g > "$0/after"')
+# The program runs under a small shell that notes the terminal modes before it and its exit
+# status. The modes after it are read once nothing runs on the terminal any more: a program may
+# leave helpers that restore them as they end (Wine's console). The trap keeps the shell alive
+# through the Ctrl-C meant for the program.
+WRAPPER = 'trap : INT TERM HUP; stty -g > "$0/before"; "$@"; echo $? > "$0/rc"'
 
 
 class Failure(AssertionError):
@@ -70,6 +72,8 @@ class Terminal(Recording):
             command, args = shell[0], list(shell[1:])
         self.child = pexpect.spawn(command, args, dimensions=(ROWS, COLS), env=environment,
                                    cwd=self.dir)
+        # spawn returns once the child has started, its input on the terminal
+        self.tty = os.readlink(f'/proc/{self.child.pid}/fd/0')
         self.screen = pyte.Screen(COLS, ROWS)
         self.stream = pyte.ByteStream(self.screen)
         self.chunks = []  # (arrival time, bytes)
@@ -197,10 +201,24 @@ class Terminal(Recording):
     # Ending
 
     def finish(self, timeout=10):
-        """Waits for the wrapper to end; returns (exit status, modes before, modes after)."""
+        """Waits for the wrapper to end; returns (exit status, modes before, modes after). The
+        modes after are those the wrapper noted, or else the terminal's own once every process
+        on it has gone."""
         self.wait_until(lambda: self.eof, timeout, 'the program to end')
+        after = self.terminal_modes()
         self.child.close()
-        return self.read_file('rc'), self.read_file('before'), self.read_file('after')
+        if os.path.exists(os.path.join(self.dir, 'after')):
+            after = self.read_file('after')
+        return self.read_file('rc'), self.read_file('before'), after
+
+    def terminal_modes(self):
+        """The terminal's modes as `stty -g` gives them, read through the terminal itself."""
+        fd = os.open(self.tty, os.O_RDWR | os.O_NOCTTY)
+        try:
+            return subprocess.run(['stty', '-g'], stdin=fd, capture_output=True, text=True,
+                                  check=True).stdout.strip()
+        finally:
+            os.close(fd)
 
     def read_file(self, name):
         path = os.path.join(self.dir, name)
