@@ -19,7 +19,10 @@ import time
 
 import pexpect
 
-PROGRAMS = ['sequential', 'threaded', 'locked', 'locked_wide']
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'e2e'))
+from harness import program_names  # noqa: E402
+
+PROGRAMS = program_names()
 # Two panes of 61 columns side by side with the border between, and two of the title's six rows
 # plus a border line above each other, with the status line below.
 COLS, ROWS = 123, 17

@@ -17,8 +17,10 @@ import uuid
 import pexpect
 import pyte
 
+from harness import program_names
+
 COLS, ROWS = 140, 40
-PROGRAMS = ['alarms_sequential', 'alarms_threaded', 'alarms_locked', 'alarms_locked_wide']
+PROGRAMS = ['alarms_' + name for name in program_names()]
 TITLE = '(mit bel. Taste weiter)'
 CLOSING = 'Beendigung mit bel. Taste'
 

@@ -238,6 +238,15 @@ class Terminal(Recording):
         self.child.close(force=True)
 
 
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def program_names():
+    """The four programs, alarms_NAME for each NAME, as cmake/programs.cmake lists them."""
+    with open(os.path.join(ROOT, 'cmake', 'programs.cmake')) as f:
+        return re.search(r'^set\(ALARMS_PROGRAMS (.*)\)$', f.read(), re.M).group(1).split()
+
+
 HOME = b'\x1b[H'
 CLEAR = HOME + b'\x1b[2J'
 # The first print of a redraw; a print is never split, even where redraws interleave.
