@@ -290,9 +290,14 @@ async function isolate() {
     return 'isolated';
   }
   if (location.protocol === 'file:') return 'file';
-  if (!window.isSecureContext || !navigator.serviceWorker) return 'insecure';
-  // Reloaded for it already and still not isolated: say so rather than reload again.
-  if (sessionStorage.getItem(RELOADED)) return 'failed';
+  if (!window.isSecureContext) return 'insecure';
+  if (!navigator.serviceWorker) return 'noworker';
+  // Reloaded for it already and still not isolated: say so rather than reload again. The next
+  // reload by hand tries once more.
+  if (sessionStorage.getItem(RELOADED)) {
+    sessionStorage.removeItem(RELOADED);
+    return 'failed';
+  }
   try {
     await navigator.serviceWorker.register('isolate.js');
     // Once the worker is active it serves every load of this folder, this page's next one too.
@@ -316,6 +321,13 @@ const NOTICES = {
              'Ihre Threads teilen Speicher, und den geben Browser nur Seiten über https:// oder ' +
              'auf dem eigenen Rechner (127.0.0.1, localhost). Legen Sie die Seite auf einen ' +
              'Server mit https, oder öffnen Sie sie auf dem Rechner, der sie ausliefert.'],
+  noworker: ['Die Programme können hier nicht starten.',
+             'Ihre Threads teilen Speicher, und den gibt der Browser nur einer Seite, die von ' +
+             'anderen Seiten abgeschottet ist. Das besorgt hier ein Service Worker der Seite, ' +
+             'doch dieser Browser lässt keinen zu (etwa in einem privaten Fenster). Ein ' +
+             'normales Fenster hilft, oder ein Server, der zu jeder Datei diese zwei ' +
+             'Kopfzeilen sendet: <code>Cross-Origin-Opener-Policy: same-origin</code> und ' +
+             '<code>Cross-Origin-Embedder-Policy: require-corp</code>.'],
   failed: ['Die Programme können hier nicht starten.',
            'Ihre Threads teilen Speicher, und den gibt der Browser nur einer Seite, die von ' +
            'anderen Seiten abgeschottet ist. Das sollte der Service Worker dieser Seite ' +

@@ -186,6 +186,11 @@ async function main() {
     result.lang = await page.evaluate(() => document.documentElement.lang);
     result.workers = await page.evaluate(
         async () => (await navigator.serviceWorker.getRegistrations()).length);
+    // The guide the page links to, as a static host serves it.
+    result.guide = await page.evaluate(async () => {
+      const response = await fetch(document.querySelector('a[href$="lehrer.html"]').href);
+      return response.ok && (await response.text()).includes('Fragen für die Klasse');
+    });
     if (result.shown !== 'panes') {
       result.notice = await page.evaluate(() => document.querySelector('.notice').textContent);
       return result;
@@ -262,12 +267,20 @@ async function main() {
       result.notices = {};
       for (const [kind, url] of Object.entries(session.notices)) {
         const other = await browser.newPage();
+        // The page whose service worker never gets to serve it must stop after one reload.
+        if (kind === 'failed') await other.setBypassServiceWorker(true);
+        let loads = 0;
+        other.on('framenavigated', frame => {
+          if (frame === other.mainFrame()) loads += 1;
+        });
         await other.goto(url, {waitUntil: 'load'});
         await settled(other);
+        await sleep(kind === 'failed' ? 1000 : 0);
         result.notices[kind] = await other.evaluate(() => {
           const notice = document.querySelector('.notice');
-          return notice ? {kind: notice.dataset.kind, text: notice.textContent} : null;
+          return notice ? {kind: notice.dataset.kind, text: notice.textContent} : {};
         });
+        result.notices[kind].reloads = loads - 1;
         await other.close();
       }
     }

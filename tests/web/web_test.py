@@ -14,8 +14,9 @@ seconds, whole status lines under the lock, the closing prompt; and that one key
 four, a second ends all four, a cursor key (two codes) after a restart ends both waits, Tab
 moves the focus and starts nothing, a tap and a character from an on-screen keyboard each start
 them, the phases and bells reach the screen reader once each, and nothing in the page failed.
-In Chromium also: the layout at four screen sizes, and what the page says opened as a file and
-from a host that is no secure context. Then prints what the browser changed against a terminal.
+In Chromium also: the layout at four screen sizes, and what the page says opened as a file,
+from a host that is no secure context, and when its service worker cannot serve it (after one
+reload). Then prints what the browser changed against a terminal.
 """
 
 import argparse
@@ -147,10 +148,10 @@ def check_second_run(result):
                           f'{entry["exit"]}, output {visible(data, 300)}')
 
 
-# The order in which each program's bells ring, by the alarm index on the status line before
-# them; without the lock that line may be another thread's.
-RING_ORDER = {'alarms_sequential': [0, 1, 2, 3, 4], 'alarms_threaded': None,
-              'alarms_locked': [0, 4, 3, 1, 2], 'alarms_locked_wide': [0, 4, 3, 1, 2]}
+# The order in which the bells ring, by the alarm index on the status line before each, in the
+# one program where that line is surely the ringing alarm's: with threads, another's redraw
+# may come between an alarm's last one and its bell, which it prints outside the lock.
+RING_ORDER = {'alarms_sequential': [0, 1, 2, 3, 4]}
 # What a screen reader may hear of the four during one run: each phase and each bell once.
 LIVE_LIMIT = 1000
 FOCUS_ORDER = ['restart', 'a.', 'panes', 'textarea.xterm-helper-textarea', 'panes']
@@ -180,7 +181,7 @@ def check_page(result, plain):
     for name, lines in zip(PROGRAMS, result['announced']):
         said = [line.split(': ', 1)[1] for line in lines]
         bells = said[2:-2]
-        order = RING_ORDER[name]
+        order = RING_ORDER.get(name)
         if (said[:2] != ['Titel', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
                 len(bells) != 5 or not all(re.fullmatch(r'Alarm \d klingelt', bell) for bell in bells)
                 or (order and bells != [f'Alarm {n} klingelt' for n in order])):
@@ -189,6 +190,8 @@ def check_page(result, plain):
     if heard > LIVE_LIMIT:
         raise Failure(f'the live regions received {heard} characters during one run, '
                       f'expected at most {LIVE_LIMIT}: {result["liveText"][:20]}')
+    if not result['guide']:
+        raise Failure('the teacher\'s guide is not beside the page')
     if not result['tapStarts']:
         raise Failure('a click on a terminal did not start the four')
     if not result['typedStarts']:
@@ -233,11 +236,13 @@ def check_layout(layouts):
 
 def check_notices(notices):
     """Where the programs cannot run, the page says why and what to do, in German."""
-    want = {'file': 'tools/web.sh', 'insecure': 'https://'}
+    want = {'file': 'tools/web.sh', 'insecure': 'https://', 'failed': 'Cross-Origin-Opener-Policy'}
     for kind, words in want.items():
         notice = notices.get(kind)
-        if not notice or notice['kind'] != kind or words not in notice['text']:
-            raise Failure(f'opened {kind}, the page says {notice}')
+        reloads = 1 if kind == 'failed' else 0
+        if (not notice or notice.get('kind') != kind or words not in notice['text'] or
+                notice['reloads'] != reloads):
+            raise Failure(f'opened {kind}, the page says {notice}, expected {reloads} reloads')
 
 
 def percentile(values, fraction):
@@ -337,11 +342,12 @@ def main():
                                 width: os.path.join(args.screens, f'page-{width}.png')
                                 for width in (390, 1024, 1920)}
                     if browser == 'chromium' and is_plain:
-                        port = plain_root.rsplit(':', 1)[1]
+                        port = plain_root.rstrip('/').rsplit(':', 1)[1]
                         extras['notices'] = {
                             'file': 'file://' + os.path.join(os.path.abspath(args.site),
                                                              'index.html'),
-                            'insecure': f'http://schule.test:{port}klasse/alarme/'}
+                            'insecure': f'http://schule.test:{port}/klasse/alarme/',
+                            'failed': plain_url}
                     ok = run_session(args, browser, executable, address, is_plain, extras) and ok
         finally:
             for child in server, plain:
