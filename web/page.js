@@ -8,10 +8,11 @@ const PROGRAMS = [
          'Folge von 16 Neuzeichnungen'},
   {name: 'alarms_threaded', short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
    what: 'die Ausgaben verschiedener Threads mischen sich: die Zeilen zerfallen'},
-  {name: 'alarms_locked', short: 'Sperre', how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
+  {name: 'alarms_locked', short: 'Sperre',
+   how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
    what: 'zwischen zwei Neuzeichnungen steht immer eine ganze Statuszeile'},
   {name: 'alarms_locked_wide', short: '64 Bit', how: 'wie alarms_locked, mit 64-Bit-Zeitwerten',
-   what: 'dasselbe, auch nach dem Jahr 2038'},
+   what: 'dasselbe; anders wird es erst, wenn die Uhr 2038 über 32 Bit hinauszählt'},
 ];
 
 // Keys that are no character come from the Windows console as two codes, a prefix and the scan
@@ -95,6 +96,7 @@ const PHASES = {
   running: 'läuft',
   closing: 'Schlussbild',
   ended: 'beendet',
+  failed: 'Fehler',
 };
 const HINTS = {
   title: 'eine Taste startet die Alarme',
@@ -105,10 +107,10 @@ const HINTS = {
 function setPhase(pane, phase, detail) {
   if (pane.phase === phase && !detail) return;
   pane.phase = phase;
-  const word = PHASES[phase] || phase;
-  pane.state.textContent = detail ? `${word}: ${detail}` : HINTS[phase] ? `${word} – ${HINTS[phase]}` : word;
+  const said = detail ? `${PHASES[phase]}: ${detail}` : PHASES[phase];
+  pane.state.textContent = HINTS[phase] && !detail ? `${said} – ${HINTS[phase]}` : said;
   pane.box.dataset.phase = phase;
-  if (phase !== 'loading') announce(pane, detail ? `${word}: ${detail}` : word);
+  if (phase !== 'loading') announce(pane, said);
 }
 
 const TITLE_TEXT = 'Programm zum mehrfachen Wecken';
@@ -176,7 +178,7 @@ window.alarmHost = {
   failed(win, what) {
     const pane = paneOf(win);
     window.alarmErrors.push((pane ? pane.name + ': ' : '') + what);
-    if (pane) setPhase(pane, 'Fehler', what);
+    if (pane) setPhase(pane, 'failed', what);
   },
 };
 

@@ -183,7 +183,8 @@ def check_page(result, plain):
         bells = said[2:-2]
         order = RING_ORDER.get(name)
         if (said[:2] != ['Titel', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
-                len(bells) != 5 or not all(re.fullmatch(r'Alarm \d klingelt', bell) for bell in bells)
+                len(bells) != 5 or
+                not all(re.fullmatch(r'Alarm \d klingelt', bell) for bell in bells)
                 or (order and bells != [f'Alarm {n} klingelt' for n in order])):
             raise Failure(f'{name}: a screen reader heard {said}')
     heard = sum(len(text) for text in result['liveText'])
