@@ -261,6 +261,22 @@ async function main() {
     await page.focus('.pane .xterm-helper-textarea');
     await page.keyboard.sendCharacter('ä');
     result.typedStarts = await started(page);
+
+    // The browser's own keys stay the browser's, the terminal having the focus: the page cancels
+    // none of them, and it does cancel a key it hands to the programs.
+    await page.evaluate(() => {
+      window.keysSeen = [];
+      window.addEventListener('keydown', event => {
+        if (!['Control', 'Shift'].includes(event.key)) {
+          window.keysSeen.push([event.key, event.ctrlKey, event.defaultPrevented]);
+        }
+      });
+    });
+    for (const keys of [['F5'], ['Control', 'r'], ['Control', 'l'], ['Shift', 'Tab'], ['x']]) {
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+    }
+    result.keysSeen = await page.evaluate(() => window.keysSeen);
     result.errors.push(...await page.evaluate(() => window.alarmErrors));
 
     if (session.notices) {

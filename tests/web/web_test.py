@@ -13,7 +13,8 @@ times with the end-to-end rules: title, the alarms each program draws, the bells
 seconds, whole status lines under the lock, the closing prompt; and that one key starts all
 four, a second ends all four, a cursor key (two codes) after a restart ends both waits, Tab
 moves the focus and starts nothing, a tap and a character from an on-screen keyboard each start
-them, the phases and bells reach the screen reader once each, and nothing in the page failed.
+them, the browser's shortcuts stay uncancelled, the phases and bells reach the screen reader
+once each, and nothing in the page failed.
 In Chromium also: the layout at four screen sizes, and what the page says opened as a file,
 from a host that is no secure context, and when its service worker cannot serve it (after one
 reload). Then prints what the browser changed against a terminal.
@@ -197,6 +198,10 @@ def check_page(result, plain):
         raise Failure('a click on a terminal did not start the four')
     if not result['typedStarts']:
         raise Failure('a character typed into a terminal without a key did not start the four')
+    want = [['F5', False, False], ['r', True, False], ['l', True, False], ['Tab', False, False],
+            ['x', False, True]]
+    if result['keysSeen'] != want:
+        raise Failure(f'keys as [key, Ctrl, cancelled]: {result["keysSeen"]}, expected {want}')
     return heard
 
 
