@@ -1,34 +1,42 @@
 'use strict';
 // The four alarm programs side by side. Each runs in a frame of its own; this page owns their
-// terminals, hands every key typed here to all four and rings their bells.
+// terminals, hands every key typed into them to all four and rings their bells.
 
 const PROGRAMS = [
-  {name: 'alarms_sequential', how: 'one after another on the main thread',
-   what: 'alarms 3 and 4 (due at 8 and 7 s) ring only at 15 s, each after a burst of 16 redraws'},
-  {name: 'alarms_threaded', how: 'five threads, nothing coordinating the screen',
-   what: 'redraws of different threads interleave: the screen garbles'},
-  {name: 'alarms_locked', how: 'five threads, each redraw under a lock',
-   what: 'always one whole status line between redraws'},
-  {name: 'alarms_locked_wide', how: 'as alarms_locked, with 64-bit time values',
-   what: 'the same'},
+  {name: 'alarms_sequential', short: 'Nacheinander', how: 'nacheinander im Hauptthread',
+   what: 'Alarm 3 und 4 (fällig nach 8 und 7 s) klingeln erst bei 15 s, jeder nach einer ' +
+         'Folge von 16 Neuzeichnungen'},
+  {name: 'alarms_threaded', short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
+   what: 'die Ausgaben verschiedener Threads mischen sich: die Zeilen zerfallen'},
+  {name: 'alarms_locked', short: 'Sperre',
+   how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
+   what: 'zwischen zwei Neuzeichnungen steht immer eine ganze Statuszeile'},
+  {name: 'alarms_locked_wide', short: '64 Bit', how: 'wie alarms_locked, mit 64-Bit-Zeitwerten',
+   what: 'dasselbe; anders wird es erst, wenn die Uhr 2038 über 32 Bit hinauszählt'},
 ];
 
 // Keys that are no character come from the Windows console as two codes, a prefix and the scan
-// code; the programs read them so here too.
+// code; the programs read them so here too. Function keys stay the browser's (F5 reloads, F11
+// fills the screen): the programs would take them as the key that starts or ends them.
 const EXTENDED = {
   ArrowUp: [0xe0, 72], ArrowDown: [0xe0, 80], ArrowLeft: [0xe0, 75], ArrowRight: [0xe0, 77],
   Home: [0xe0, 71], End: [0xe0, 79], PageUp: [0xe0, 73], PageDown: [0xe0, 81],
-  Insert: [0xe0, 82], Delete: [0xe0, 83], F11: [0xe0, 133], F12: [0xe0, 134],
+  Insert: [0xe0, 82], Delete: [0xe0, 83],
 };
-for (let n = 1; n <= 10; n++) EXTENDED['F' + n] = [0, 58 + n];
-const CONTROL = {Enter: 13, Escape: 27, Backspace: 8, Tab: 9};
+const CONTROL = {Enter: 13, Escape: 27, Backspace: 8};
+const SPACE = [0x20];
 
-// The codes of a key, or null for keys that give none (Shift alone) and the browser's shortcuts.
+// The codes of a key, or null for keys that give none (Shift alone, Tab, which moves the focus)
+// and the browser's shortcuts.
 function keyCodes(event) {
   if (event.ctrlKey || event.altKey || event.metaKey) return null;
   if (event.key in EXTENDED) return EXTENDED[event.key];
   if (event.key in CONTROL) return [CONTROL[event.key]];
-  const chars = [...event.key];
+  return charCodes(event.key);
+}
+
+function charCodes(text) {
+  const chars = [...text];
   if (chars.length !== 1) return null;
   const code = chars[0].codePointAt(0);
   return [code < 256 ? code : 0x3f];
@@ -41,8 +49,15 @@ window.addEventListener('error', event => window.alarmErrors.push(String(event.m
 window.addEventListener('unhandledrejection',
                         event => window.alarmErrors.push(String(event.reason)));
 
+const panesBox = document.getElementById('panes');
 const panes = [];
 let audio = null;
+
+// Sound may start only after a key or a tap on the page.
+function wakeAudio() {
+  if (!audio && window.AudioContext) audio = new AudioContext();
+  if (audio) audio.resume();
+}
 
 function beep() {
   if (!audio) return;
@@ -57,33 +72,81 @@ function beep() {
   tone.stop(now + 0.15);
 }
 
-function ring(pane) {
+// What a screen reader hears of a pane: each phase and each bell once, politely, in a list of
+// its own; the terminal's text it can read row by row.
+function announce(pane, text) {
+  const line = document.createElement('p');
+  line.textContent = `${pane.short}: ${text}`;
+  pane.say.append(line);
+}
+
+function ring(pane, index) {
   pane.entry.rings += 1;
   pane.box.classList.remove('ring');
   void pane.box.offsetWidth;  // restarts the flash when bells follow each other closely
   pane.box.classList.add('ring');
   beep();
+  announce(pane, index === null ? 'Alarm klingelt' : `Alarm ${index} klingelt`);
 }
 
-function setState(pane, text) { pane.state.textContent = text; }
+// The phases of a run, as the program's output shows them.
+const PHASES = {
+  loading: 'lädt',
+  title: 'Titel',
+  running: 'läuft',
+  closing: 'Schlussbild',
+  ended: 'beendet',
+  failed: 'Fehler',
+};
+const HINTS = {
+  title: 'eine Taste startet die Alarme',
+  closing: 'eine Taste beendet das Programm',
+  ended: '„Alle vier neu starten“ startet es wieder',
+};
+
+function setPhase(pane, phase, detail) {
+  if (pane.phase === phase && !detail) return;
+  pane.phase = phase;
+  const said = detail ? `${PHASES[phase]}: ${detail}` : PHASES[phase];
+  pane.state.textContent = HINTS[phase] && !detail ? `${said} – ${HINTS[phase]}` : said;
+  pane.box.dataset.phase = phase;
+  if (phase !== 'loading') announce(pane, said);
+}
+
+const TITLE_TEXT = 'Programm zum mehrfachen Wecken';
+const CLOSING_TEXT = 'Beendigung';
+const CLEAR = '\x1b[2J';
+const STATUS_INDEX = /\[Idx:(\d+)\]/g;
+
+// Follows one print of a program: its phase, and for each bell the alarm whose status line came
+// just before it.
+function follow(pane, text) {
+  const seen = pane.tail + text;
+  const from = pane.tail.length;
+  if (pane.phase === 'loading' && seen.includes(TITLE_TEXT)) setPhase(pane, 'title');
+  if (pane.phase === 'title' && text.includes(CLEAR)) setPhase(pane, 'running');
+  for (let at = seen.indexOf('\x07', from); at >= 0; at = seen.indexOf('\x07', at + 1)) {
+    const indices = [...seen.slice(0, at).matchAll(STATUS_INDEX)];
+    ring(pane, indices.length ? indices[indices.length - 1][1] : null);
+  }
+  if (pane.phase === 'running' && seen.includes(CLOSING_TEXT)) setPhase(pane, 'closing');
+  pane.tail = seen.slice(-200);
+}
 
 function startProgram(pane) {
   pane.entry = {name: pane.name, log: [], rings: 0, exit: null, exitAt: null};
   window.alarmPanes[pane.index] = pane.entry;
   pane.ready = false;
   pane.keys = [];
+  pane.tail = '';
+  pane.phase = null;
+  pane.say.replaceChildren();
   pane.term.reset();
   if (pane.frame) pane.frame.remove();
-  pane.frame = null;
-  // Threads share memory, which the browser grants only to a page isolated from other origins.
-  if (!window.crossOriginIsolated) {
-    setState(pane, 'cannot run here: the server must send the headers Cross-Origin-Opener-Policy: ' +
-                   'same-origin and Cross-Origin-Embedder-Policy: require-corp');
-    return;
-  }
-  setState(pane, 'loading');
+  setPhase(pane, 'loading');
   pane.frame = document.createElement('iframe');
-  pane.frame.title = pane.name + ' (runs here, shows in the terminal above)';
+  pane.frame.title = `${pane.name} (läuft hier, zeigt sich im Terminal darüber)`;
+  pane.frame.tabIndex = -1;
   pane.frame.src = 'program.html?program=' + encodeURIComponent(pane.name);
   pane.box.append(pane.frame);
 }
@@ -97,13 +160,12 @@ window.alarmHost = {
     if (!pane) return;
     pane.entry.log.push([Date.now(), text]);
     pane.term.write(text);
-    for (const char of text) if (char === '\x07') ring(pane);
+    follow(pane, text);
   },
   ready(win) {
     const pane = paneOf(win);
     if (!pane) return;
     pane.ready = true;
-    setState(pane, 'loaded: a key starts it');
     win.alarmKeys(pane.keys.splice(0));
   },
   exited(win, status) {
@@ -111,59 +173,201 @@ window.alarmHost = {
     if (!pane) return;
     pane.entry.exit = status;
     pane.entry.exitAt = Date.now();
-    setState(pane, `ended with status ${status}; Restart runs it again`);
+    setPhase(pane, 'ended', status === 0 ? '' : `Rückgabewert ${status}`);
   },
   failed(win, what) {
     const pane = paneOf(win);
     window.alarmErrors.push((pane ? pane.name + ': ' : '') + what);
-    if (pane) setState(pane, 'failed: ' + what);
+    if (pane) setPhase(pane, 'failed', what);
   },
 };
 
 function sendKey(codes) {
+  wakeAudio();
   for (const pane of panes) {
     if (pane.entry.exit !== null || !pane.frame) continue;
     if (pane.ready) {
       pane.frame.contentWindow.alarmKeys(codes);
-      setState(pane, 'running');
     } else {
       pane.keys.push(...codes);
     }
   }
 }
 
-for (const [index, program] of PROGRAMS.entries()) {
+function createPane(index, program) {
   const box = document.createElement('section');
   box.className = 'pane';
-  box.innerHTML = '<h2></h2><p class="about"></p><p class="state"></p><div class="screen"></div>';
+  box.innerHTML = '<h2></h2><p class="about"></p><p class="state"></p>' +
+                  '<div class="screen"></div><div class="say" role="log" aria-live="polite"></div>';
   box.querySelector('h2').textContent = program.name;
   box.querySelector('.about').textContent = `${program.how}: ${program.what}`;
-  document.getElementById('panes').append(box);
+  box.setAttribute('aria-label', `${program.name}, ${program.short}`);
+  panesBox.append(box);
   // The DOM renderer with screen-reader mode keeps the text of the screen in the page. The
-  // programs end a line with LF CR or LF alone, as a terminal's output processing expects.
-  const term = new Terminal({cols: 62, rows: 7, convertEol: true, screenReaderMode: true,
-                             disableStdin: true, fontFamily: 'monospace', fontSize: 15});
+  // programs end a line with LF CR or LF alone, as a terminal's output processing expects. Input
+  // stays on, so that an on-screen keyboard opens for the terminal and its keys arrive.
+  const term = new Terminal({cols: 62, rows: 7, scrollback: 0, convertEol: true,
+                             screenReaderMode: true, fontFamily: 'monospace', fontSize: 15});
   term.attachCustomKeyEventHandler(() => false);
   term.open(box.querySelector('.screen'));
-  const pane = {index, name: program.name, box, term, state: box.querySelector('.state'),
-                frame: null};
+  // The terminal's own live region would read out every redraw, sixteen a second and more; the
+  // pane's list says what happens instead.
+  const echo = box.querySelector('.xterm .live-region');
+  if (echo) echo.remove();
+  const pane = {index, name: program.name, short: program.short, box, term,
+                state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null};
+  // A tap on a pane is a key.
+  box.addEventListener('click', () => sendKey(SPACE));
   panes.push(pane);
   startProgram(pane);
+  return pane;
 }
 
-// Captured before the terminals see the key, wherever the focus is.
+// Keys go to the programs while the panes, a terminal in them, or nothing in particular has the
+// focus; the page's controls keep theirs.
+function forPrograms(target) {
+  return target === document.body || target === document.documentElement ||
+         panesBox.contains(target);
+}
+
 window.addEventListener('keydown', event => {
-  if (event.target.tagName === 'BUTTON' && (event.key === 'Enter' || event.key === ' ')) return;
+  if (!forPrograms(event.target) || event.isComposing) return;
   const codes = keyCodes(event);
   if (!codes) return;
   event.preventDefault();
-  // Sound may start only after a key or a click on the page.
-  if (!audio && window.AudioContext) audio = new AudioContext();
-  if (audio) audio.resume();
   sendKey(codes);
 }, true);
 
-document.getElementById('restart').addEventListener('click', event => {
-  event.currentTarget.blur();
-  panes.forEach(startProgram);
+// An on-screen keyboard names no key ("Unidentified") and types into the terminal's text field
+// instead: each character typed is a key.
+panesBox.addEventListener('input', event => {
+  if (event.target.tagName !== 'TEXTAREA') return;
+  sendKey(charCodes(event.data || '') || SPACE);
+  event.target.value = '';
 });
+
+// The terminals keep 62 columns and 7 rows; the font grows or shrinks to fill the width of a
+// pane and, where the panes share the screen, its height. All four get the same size.
+function fitTerminals() {
+  if (!panes.length) return;
+  let size = Infinity;
+  for (const pane of panes) {
+    const screen = pane.box.querySelector('.screen');
+    const shown = pane.term.element.querySelector('.xterm-screen');
+    const now = pane.term.options.fontSize;
+    const width = shown.offsetWidth, height = shown.offsetHeight;
+    if (!width || !height) return;
+    const fitsWidth = now * screen.clientWidth / width;
+    // A pane in the grid has a height of its own; stacked panes grow with their terminal.
+    const fitsHeight = screen.clientHeight > 0 && getComputedStyle(screen).flexGrow !== '0' ?
+        now * screen.clientHeight / height : Infinity;
+    size = Math.min(size, fitsWidth, fitsHeight);
+  }
+  size = Math.max(6, Math.min(32, Math.floor(size * 4) / 4));
+  for (const pane of panes) {
+    if (pane.term.options.fontSize !== size) pane.term.options.fontSize = size;
+  }
+}
+
+let fitPending = false;
+function refit() {
+  if (fitPending) return;
+  fitPending = true;
+  requestAnimationFrame(() => {
+    fitPending = false;
+    // Twice: a new size can round the cells differently from the one measured.
+    fitTerminals();
+    fitTerminals();
+  });
+}
+
+// Threads share memory, which the browser grants only to a page isolated from other origins.
+// A server that sends the two headers for it isolates the page at once; on any other the
+// service worker beside this page adds them, and the page reloads once it serves it.
+const RELOADED = 'alarms-reloaded-for-isolation';
+
+async function isolate() {
+  if (window.crossOriginIsolated) {
+    sessionStorage.removeItem(RELOADED);
+    return 'isolated';
+  }
+  if (location.protocol === 'file:') return 'file';
+  if (!window.isSecureContext) return 'insecure';
+  if (!navigator.serviceWorker) return 'noworker';
+  // Reloaded for it already and still not isolated: say so rather than reload again. The next
+  // reload by hand tries once more.
+  if (sessionStorage.getItem(RELOADED)) {
+    sessionStorage.removeItem(RELOADED);
+    return 'failed';
+  }
+  try {
+    await navigator.serviceWorker.register('isolate.js');
+    // Once the worker is active it serves every load of this folder, this page's next one too.
+    await navigator.serviceWorker.ready;
+  } catch (error) {
+    window.alarmErrors.push('service worker: ' + error);
+    return 'failed';
+  }
+  sessionStorage.setItem(RELOADED, '1');
+  location.reload();
+  return 'reloading';
+}
+
+const NOTICES = {
+  file: ['Die Seite ist als Datei geöffnet, nicht über einen Webserver.',
+         'Die Programme brauchen einen: im Projektordner startet <code>tools/web.sh</code> einen ' +
+         'und nennt die Adresse (http://127.0.0.1:8000/). Jeder andere Webserver, der diesen ' +
+         'Ordner ausliefert, tut es auch, etwa <code>python3 -m http.server</code> im Ordner ' +
+         'der Seite; dann http://127.0.0.1:8000/ im Browser öffnen.'],
+  insecure: ['Diese Adresse ist nicht sicher genug für die Programme.',
+             'Ihre Threads teilen Speicher, und den geben Browser nur Seiten über https:// oder ' +
+             'auf dem eigenen Rechner (127.0.0.1, localhost). Legen Sie die Seite auf einen ' +
+             'Server mit https, oder öffnen Sie sie auf dem Rechner, der sie ausliefert.'],
+  noworker: ['Die Programme können hier nicht starten.',
+             'Ihre Threads teilen Speicher, und den gibt der Browser nur einer Seite, die von ' +
+             'anderen Seiten abgeschottet ist. Das besorgt hier ein Service Worker der Seite, ' +
+             'doch dieser Browser lässt keinen zu (etwa in einem privaten Fenster). Ein ' +
+             'normales Fenster hilft, oder ein Server, der zu jeder Datei diese zwei ' +
+             'Kopfzeilen sendet: <code>Cross-Origin-Opener-Policy: same-origin</code> und ' +
+             '<code>Cross-Origin-Embedder-Policy: require-corp</code>.'],
+  failed: ['Die Programme können hier nicht starten.',
+           'Ihre Threads teilen Speicher, und den gibt der Browser nur einer Seite, die von ' +
+           'anderen Seiten abgeschottet ist. Das sollte der Service Worker dieser Seite ' +
+           '(isolate.js) besorgen, doch auch nach dem Neuladen ist sie es nicht. Hilft ' +
+           'erneutes Laden nicht, muss der Server zu jeder Datei diese zwei Kopfzeilen senden: ' +
+           '<code>Cross-Origin-Opener-Policy: same-origin</code> und ' +
+           '<code>Cross-Origin-Embedder-Policy: require-corp</code>.'],
+  reloading: ['Die Seite wird für die Programme vorbereitet und gleich neu geladen …', ''],
+};
+
+function showNotice(kind) {
+  const [title, text] = NOTICES[kind];
+  const notice = document.createElement('div');
+  notice.className = 'notice';
+  notice.setAttribute('role', 'status');
+  notice.dataset.kind = kind;
+  notice.innerHTML = '<h2></h2><p></p>';
+  notice.querySelector('h2').textContent = title;
+  notice.querySelector('p').innerHTML = text;
+  panesBox.replaceChildren(notice);
+  panesBox.classList.add('noticed');
+}
+
+async function main() {
+  const how = await isolate();
+  if (how !== 'isolated') {
+    showNotice(how);
+    return;
+  }
+  Terminal.strings.promptLabel = 'Tasten für alle vier Programme';
+  for (const [index, program] of PROGRAMS.entries()) createPane(index, program);
+  refit();
+  new ResizeObserver(refit).observe(panesBox);
+  document.getElementById('restart').addEventListener('click', () => {
+    panes.forEach(startProgram);
+    // The next key is for the programs just restarted.
+    panesBox.focus({preventScroll: true});
+  });
+}
+
+main();

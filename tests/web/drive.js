@@ -1,15 +1,22 @@
 'use strict';
-// Drives the alarm page in headless Chromium as a learner would and writes down what each
+// Drives the alarm page in a headless browser as a learner would and writes down what each
 // terminal received, when, and what the page showed, for web_test.py to check.
-//   node drive.js URL BROWSER OUT.json SCREENSHOT.png PLAIN_URL
-// PLAIN_URL serves the same page without the cross-origin isolation headers.
+//   node drive.js SESSION.json
+// SESSION names the page's address, the browser ("chromium" or "firefox") and its program, where
+// to write the result and, optionally, the screenshots to take and the further checks to run:
+// "layout" (the page at several screen sizes, Chromium only), "notices" (the page opened as a
+// file and from a host that is no secure context).
 
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const puppeteer = require('puppeteer-core');
 
-const [url, browserPath, outPath, screenshotPath, plainUrl] = process.argv.slice(2);
+const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+// The screens the page is made for; from 1024 px up the four panes share the screen.
+const SCREENS = [[390, 844], [1024, 768], [1366, 768], [1920, 1080]];
+// A name that resolves to this machine but, being no loopback name, is no secure context.
+const INSECURE_HOST = 'schule.test';
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -48,17 +55,119 @@ function readScreens() {
   }));
 }
 
+// Counts the text that reaches the page's live regions, which a screen reader would read out.
+function watchLiveRegions() {
+  const live = '[aria-live]:not([aria-live="off"]), [role="log"], [role="status"], [role="alert"]';
+  window.liveText = [];
+  const regionOf = node => (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)
+                               ?.closest(live);
+  new MutationObserver(records => {
+    for (const record of records) {
+      const region = regionOf(record.target);
+      if (!region) continue;
+      if (record.type === 'characterData') {
+        window.liveText.push(record.target.data);
+      } else {
+        for (const node of record.addedNodes) window.liveText.push(node.textContent);
+      }
+    }
+  }).observe(document.body, {subtree: true, childList: true, characterData: true});
+}
+
 const allHave = (text) => window.alarmPanes.length === 4 &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
+const allEnded = () => window.alarmPanes.every(entry => entry.exit !== null);
+const states = () => [...document.querySelectorAll('.pane .state')].map(state => state.textContent);
+const announced = () => [...document.querySelectorAll('.pane .say')].map(
+    say => [...say.children].map(line => line.textContent));
 
-async function main() {
-  const result = {errors: [], console: []};
-  const browser = await puppeteer.launch({
-    executablePath: browserPath,
+// Waits for a page that may reload itself once: the programs' panes, or a notice in their place.
+async function settled(page) {
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
+    try {
+      const state = await page.evaluate(() => {
+        const notice = document.querySelector('.notice');
+        if (notice && notice.dataset.kind !== 'reloading') return 'notice';
+        return window.alarmPanes && window.alarmPanes.length === 4 ? 'panes' : null;
+      });
+      if (state) return state;
+    } catch (error) {
+      // the page went away while reloading
+    }
+    await sleep(100);
+  }
+  throw new Error('the page neither showed its programs nor a notice');
+}
+
+async function launch() {
+  const root = process.getuid() === 0;
+  if (session.browser === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox', protocol: 'webDriverBiDi', executablePath: session.executable,
+      headless: true, defaultViewport: {width: 1280, height: 700},
+      extraPrefsFirefox: {'media.autoplay.default': 0},
+    });
+  }
+  return puppeteer.launch({
+    executablePath: session.executable,
     headless: true,
-    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+    args: [...(root ? ['--no-sandbox'] : []), '--autoplay-policy=no-user-gesture-required',
+           `--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`],
     defaultViewport: {width: 1280, height: 700},
   });
+}
+
+// Whether a terminal at each of the screen sizes shows all its columns, and where it stands.
+async function checkLayout(page, shots) {
+  const layouts = [];
+  for (const [width, height] of SCREENS) {
+    await page.setViewport({width, height});
+    // The font is fitted on the next frame after a resize.
+    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(
+        () => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+    layouts.push(await page.evaluate(() => {
+      const box = element => {
+        const rect = element.getBoundingClientRect();
+        return {left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom};
+      };
+      return {
+        width: innerWidth, height: innerHeight,
+        scrollWidth: document.documentElement.scrollWidth,
+        panes: [...document.querySelectorAll('.pane')].map(pane => ({
+          pane: box(pane),
+          terminal: box(pane.querySelector('.xterm-screen')),
+          shown: box(pane.querySelector('.screen')),
+          fontSize: parseFloat(getComputedStyle(pane.querySelector('.xterm-rows')).fontSize),
+        })),
+      };
+    }));
+    if (shots[width]) await page.screenshot({path: shots[width]});
+  }
+  await page.setViewport({width: 1280, height: 700});
+  return layouts;
+}
+
+// Restarts the four and waits for their title screens.
+async function restart(page) {
+  await page.click('#restart');
+  await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+}
+
+// After a start by tap or by an on-screen keyboard: whether all four began their alarms.
+async function started(page) {
+  try {
+    await page.waitForFunction(() => window.alarmPanes.every(entry => entry.log.some(
+        item => item[1].includes('Idx:'))), {timeout: 5000});
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+async function main() {
+  const result = {errors: [], console: [], reloads: 0};
+  const browser = await launch();
   try {
     const page = await browser.newPage();
     page.on('pageerror', error => result.errors.push(String(error)));
@@ -66,60 +175,135 @@ async function main() {
       result.console.push(`${message.type()}: ${message.text()}`);
       if (message.type() === 'error') result.errors.push('console: ' + message.text());
     });
+    page.on('framenavigated', frame => {
+      if (frame === page.mainFrame()) result.reloads += 1;
+    });
     const pid = browser.process().pid;
-    await page.goto(url, {waitUntil: 'load'});
+    await page.goto(session.url, {waitUntil: 'load'});
+    result.shown = await settled(page);
+    result.reloads -= 1;  // the first load
     result.isolated = await page.evaluate(() => window.crossOriginIsolated);
+    result.lang = await page.evaluate(() => document.documentElement.lang);
+    result.workers = await page.evaluate(
+        async () => (await navigator.serviceWorker.getRegistrations()).length);
+    // The guide the page links to, as a static host serves it.
+    result.guide = await page.evaluate(async () => {
+      const response = await fetch(document.querySelector('a[href$="lehrer.html"]').href);
+      return response.ok && (await response.text()).includes('Fragen für die Klasse');
+    });
+    if (result.shown !== 'panes') {
+      result.notice = await page.evaluate(() => document.querySelector('.notice').textContent);
+      return result;
+    }
 
     await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
     await sleep(500);
     result.titleScreens = await page.evaluate(readScreens);
+    result.titleStates = await page.evaluate(states);
 
-    // One key starts all four.
+    // Tab walks the controls and then the panes, and starts nothing.
+    result.focus = [];
+    for (let n = 0; n < 4; n++) {
+      await page.keyboard.press('Tab');
+      result.focus.push(await page.evaluate(() => {
+        const focused = document.activeElement;
+        return focused.id || focused.tagName.toLowerCase() + '.' + focused.className.split(' ')[0];
+      }));
+    }
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    result.focus.push(await page.evaluate(() => document.activeElement.id));
+
+    // One key, the panes having the focus, starts all four.
+    await page.evaluate(watchLiveRegions);
     await earlyInSecond();
     const cpuBefore = cpuSeconds(pid);
     result.startKeyAt = Date.now();
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
     result.closingAt = Date.now();
     result.cpuSeconds = cpuSeconds(pid) - cpuBefore;
     await sleep(500);
+    result.liveText = await page.evaluate(() => window.liveText);
     result.closingScreens = await page.evaluate(readScreens);
+    result.closingStates = await page.evaluate(states);
     result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
 
     // A second key ends all four.
     result.endKeyAt = Date.now();
     await page.keyboard.press('x');
-    await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
-                               {timeout: 10000});
+    await page.waitForFunction(allEnded, {timeout: 10000});
     result.first = await page.evaluate(() => window.alarmPanes);
+    result.endStates = await page.evaluate(states);
+    result.announced = await page.evaluate(announced);
 
     // Restart; a cursor key is two codes, the first ends the title's wait and the second,
     // queued meanwhile, the closing one.
-    await page.click('#restart');
-    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await restart(page);
     await earlyInSecond();
     const pressedAt = Date.now();
     await page.keyboard.press('ArrowUp');
     // Just after the first bell, at 5 s, while each pane flashes; in this run, whose times are
-    // not checked, since taking the picture holds up the page for a moment.
+    // not checked, since taking pictures holds up the page for a moment.
     await sleep(Math.floor(pressedAt / 1000) * 1000 + 5080 - Date.now());
-    await page.screenshot({path: screenshotPath});
-    await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
-                               {timeout: 40000});
+    if (session.screenshot) await page.screenshot({path: session.screenshot});
+    if (session.layout) result.layouts = await checkLayout(page, session.layoutShots || {});
+    await page.waitForFunction(allEnded, {timeout: 40000});
     result.second = await page.evaluate(() => window.alarmPanes);
+
+    // A tap on a terminal is a key; so is a character from an on-screen keyboard, which names
+    // no key and types into the terminal's text field.
+    await restart(page);
+    await page.click('.pane .xterm-screen');
+    result.tapStarts = await started(page);
+    await restart(page);
+    await page.focus('.pane .xterm-helper-textarea');
+    await page.keyboard.sendCharacter('ä');
+    result.typedStarts = await started(page);
+
+    // The browser's own keys stay the browser's, the terminal having the focus: the page cancels
+    // none of them, and it does cancel a key it hands to the programs.
+    await page.evaluate(() => {
+      window.keysSeen = [];
+      window.addEventListener('keydown', event => {
+        if (!['Control', 'Shift'].includes(event.key)) {
+          window.keysSeen.push([event.key, event.ctrlKey, event.defaultPrevented]);
+        }
+      });
+    });
+    for (const keys of [['F5'], ['Control', 'r'], ['Control', 'l'], ['Shift', 'Tab'], ['x']]) {
+      for (const key of keys) await page.keyboard.down(key);
+      for (const key of [...keys].reverse()) await page.keyboard.up(key);
+    }
+    result.keysSeen = await page.evaluate(() => window.keysSeen);
     result.errors.push(...await page.evaluate(() => window.alarmErrors));
 
-    // Without the headers the page has no shared memory and must say so.
-    const plain = await browser.newPage();
-    await plain.goto(plainUrl, {waitUntil: 'load'});
-    result.plain = await plain.evaluate(() => ({
-      isolated: window.crossOriginIsolated,
-      states: [...document.querySelectorAll('.pane .state')].map(state => state.textContent),
-    }));
+    if (session.notices) {
+      result.notices = {};
+      for (const [kind, url] of Object.entries(session.notices)) {
+        const other = await browser.newPage();
+        // The page whose service worker never gets to serve it must stop after one reload.
+        if (kind === 'failed') await other.setBypassServiceWorker(true);
+        let loads = 0;
+        other.on('framenavigated', frame => {
+          if (frame === other.mainFrame()) loads += 1;
+        });
+        await other.goto(url, {waitUntil: 'load'});
+        await settled(other);
+        await sleep(kind === 'failed' ? 1000 : 0);
+        result.notices[kind] = await other.evaluate(() => {
+          const notice = document.querySelector('.notice');
+          return notice ? {kind: notice.dataset.kind, text: notice.textContent} : {};
+        });
+        result.notices[kind].reloads = loads - 1;
+        await other.close();
+      }
+    }
   } finally {
     await browser.close();
+    fs.writeFileSync(session.out, JSON.stringify(result));
   }
-  fs.writeFileSync(outPath, JSON.stringify(result));
 }
 
 main().catch(error => {

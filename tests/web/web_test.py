@@ -1,20 +1,30 @@
 #!/usr/bin/python3
-"""The alarm page in headless Chromium, checked as the pseudo-terminal tests check a program.
+"""The alarm page in headless Chromium and Firefox, checked as the pseudo-terminal tests check a
+program.
 
-usage: web_test.py --site FOLDER --node-modules FOLDER [--browser PATH] [--screenshot PNG]
+usage: web_test.py --site FOLDER --node-modules FOLDER [--browser NAME=PATH ...]
+                   [--screenshot PNG] [--screens FOLDER]
 
-Serves the built page on a free port of 127.0.0.1, lets drive.js press the keys a learner
-would, and checks every terminal's bytes by their arrival times with the end-to-end rules:
-title, the alarms each program draws, the bells on their seconds, whole status lines under the
-lock, the closing prompt; and that one key starts all four, a second ends all four, a cursor key
-(two codes) after a restart ends both waits, and nothing in the page failed. Then prints what
-the browser changed against a terminal.
+Serves the built page twice on free ports of 127.0.0.1: with the isolation headers of
+web/serve.py, and copied under klasse/alarme/ of a plain static server that sends none, where
+the page's own service worker must stand in for them. In each browser, on each server, drive.js
+presses the keys a learner would, and the checks read every terminal's bytes by their arrival
+times with the end-to-end rules: title, the alarms each program draws, the bells on their
+seconds, whole status lines under the lock, the closing prompt; and that one key starts all
+four, a second ends all four, a cursor key (two codes) after a restart ends both waits, Tab
+moves the focus and starts nothing, a tap and a character from an on-screen keyboard each start
+them, the browser's shortcuts stay uncancelled, the phases and bells reach the screen reader
+once each, and nothing in the page failed.
+In Chromium also: the layout at four screen sizes, and what the page says opened as a file,
+from a host that is no secure context, and when its service worker cannot serve it (after one
+reload). Then prints what the browser changed against a terminal.
 """
 
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -42,7 +52,8 @@ class Received(Recording):
 
     def __init__(self, name, log):
         self.name = name
-        self.chunks = [(ms / 1000, text.encode().replace(b'\n', b'\r\n')) for ms, text in log]
+        self.chunks = [(ms / 1000, text.encode().replace(b'\n', b'\r\n'))
+                       for ms, text, *_ in log]
         self.screen = pyte.Screen(COLS, ROWS)
         stream = pyte.ByteStream(self.screen)
         for _, chunk in self.chunks:
@@ -55,33 +66,36 @@ class Received(Recording):
 
 
 def raw(entry):
-    return ''.join(text for _, text in entry['log']).encode()
+    return ''.join(item[1] for item in entry['log']).encode()
 
 
 def serve(site, isolated=True):
     """Serves the page with its own server, or with a plain one that sends none of the
-    isolation headers; returns the server and the page's address."""
+    isolation headers; returns the server and its address."""
     if isolated:
         command = [os.path.join(ROOT, 'web', 'serve.py'), '--quiet', '--port', '0', site]
     else:
         command = ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0']
-    server = subprocess.Popen([sys.executable] + command, stdout=subprocess.PIPE,
+    server = subprocess.Popen(['/usr/bin/python3'] + command, stdout=subprocess.PIPE,
                               stderr=None if isolated else subprocess.DEVNULL, text=True)
     line = server.stdout.readline()
-    match = re.search(r'http://127\.0\.0\.1:\d+/', line)
+    match = re.search(r'http://127\.0\.0\.1:(\d+)/', line)
     if not match:
         server.kill()
         raise Failure(f'the server did not start: {line!r}')
     return server, match.group(0)
 
 
-def drive(args, url, plain_url):
+def drive(args, session):
     with tempfile.TemporaryDirectory(prefix='alarms-web-') as folder:
-        out = args.keep or os.path.join(folder, 'page.json')
+        session = dict(session, out=os.path.join(folder, 'page.json'))
+        config = os.path.join(folder, 'session.json')
+        with open(config, 'w') as f:
+            json.dump(session, f)
         env = dict(os.environ, NODE_PATH=args.node_modules)
-        subprocess.run(['node', os.path.join(HERE, 'drive.js'), url, args.browser, out,
-                        args.screenshot, plain_url], env=env, check=True, timeout=200)
-        with open(out) as f:
+        subprocess.run(['node', os.path.join(HERE, 'drive.js'), config], env=env, check=True,
+                       timeout=180)
+        with open(session['out']) as f:
             return json.load(f)
 
 
@@ -102,10 +116,10 @@ def check_first_run(result):
     check_screens(result['closingScreens'], CLOSING, 'closing prompt')
     for entry in result['first']:
         name = entry['name']
-        before = b''.join(text.encode() for ms, text in entry['log'] if ms < start)
+        before = b''.join(text.encode() for ms, text, *_ in entry['log'] if ms < start)
         if before != TITLE_BYTES:
             raise Failure(f'{name}: before the first key the page got {visible(before)}')
-        alarms_at = min(ms for ms, text in entry['log'] if ms >= start)
+        alarms_at = min(ms for ms, *_ in entry['log'] if ms >= start)
         # Each of the four started on the one key.
         if alarms_at - start > 1000:
             raise Failure(f'{name}: the alarms began {alarms_at - start} ms after the key')
@@ -116,7 +130,7 @@ def check_first_run(result):
         check(term.data().endswith(CLOSING_BYTES.replace(b'\n', b'\r\n')), term,
               'the closing prompt is not the last text')
         check(entry['rings'] == 5, term, f'the page rang {entry["rings"]} bells, expected 5')
-        check(max(ms for ms, _ in entry['log']) < end, term, 'output after the closing prompt')
+        check(max(ms for ms, *_ in entry['log']) < end, term, 'output after the closing prompt')
         # The second key ends all four, and only it.
         check(entry['exit'] == 0 and end <= entry['exitAt'] <= end + 2000, term,
               f'exit status {entry["exit"]} {entry["exitAt"] - end} ms after the second key')
@@ -135,15 +149,114 @@ def check_second_run(result):
                           f'{entry["exit"]}, output {visible(data, 300)}')
 
 
+# The order in which the bells ring, by the alarm index on the status line before each, in the
+# one program where that line is surely the ringing alarm's: with threads, another's redraw
+# may come between an alarm's last one and its bell, which it prints outside the lock.
+RING_ORDER = {'alarms_sequential': [0, 1, 2, 3, 4]}
+# What a screen reader may hear of the four during one run: each phase and each bell once.
+LIVE_LIMIT = 1000
+FOCUS_ORDER = ['restart', 'a.', 'panes', 'textarea.xterm-helper-textarea', 'panes']
+
+
+def check_page(result, plain):
+    """What the page is besides the programs' bytes: German, isolated by the server or by its
+    service worker alone, reachable by keyboard, touch and screen reader."""
+    if result['shown'] != 'panes' or not result['isolated']:
+        raise Failure(f'the page is not cross-origin isolated, no shared memory for threads; it '
+                      f'says: {result.get("notice")}')
+    if result['lang'] != 'de':
+        raise Failure(f'the page is lang="{result["lang"]}", not German')
+    # Served with the headers the page leaves service workers alone; without them one worker
+    # isolates it after exactly one reload.
+    want = (1, 1) if plain else (0, 0)
+    if (result['reloads'], result['workers']) != want:
+        raise Failure(f'{result["reloads"]} reloads and {result["workers"]} service workers, '
+                      f'expected {want}')
+    if result['focus'] != FOCUS_ORDER:
+        raise Failure(f'Tab, Tab, Tab, Tab, Shift+Tab focused {result["focus"]}, expected '
+                      f'{FOCUS_ORDER}')
+    for what, phase in [('titleStates', 'Titel'), ('closingStates', 'Schlussbild'),
+                        ('endStates', 'beendet')]:
+        if not all(state.startswith(phase) for state in result[what]):
+            raise Failure(f'the panes say {result[what]}, expected {phase}')
+    for name, lines in zip(PROGRAMS, result['announced']):
+        said = [line.split(': ', 1)[1] for line in lines]
+        bells = said[2:-2]
+        order = RING_ORDER.get(name)
+        if (said[:2] != ['Titel', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
+                len(bells) != 5 or
+                not all(re.fullmatch(r'Alarm \d klingelt', bell) for bell in bells)
+                or (order and bells != [f'Alarm {n} klingelt' for n in order])):
+            raise Failure(f'{name}: a screen reader heard {said}')
+    heard = sum(len(text) for text in result['liveText'])
+    if heard > LIVE_LIMIT:
+        raise Failure(f'the live regions received {heard} characters during one run, '
+                      f'expected at most {LIVE_LIMIT}: {result["liveText"][:20]}')
+    if not result['guide']:
+        raise Failure('the teacher\'s guide is not beside the page')
+    if not result['tapStarts']:
+        raise Failure('a click on a terminal did not start the four')
+    if not result['typedStarts']:
+        raise Failure('a character typed into a terminal without a key did not start the four')
+    want = [['F5', False, False], ['r', True, False], ['l', True, False], ['Tab', False, False],
+            ['x', False, True]]
+    if result['keysSeen'] != want:
+        raise Failure(f'keys as [key, Ctrl, cancelled]: {result["keysSeen"]}, expected {want}')
+    return heard
+
+
+def check_layout(layouts):
+    """Each terminal shows all its columns without sideways scrolling; on the wide screens the
+    four share the screen, in a 2x2 grid of equal panes."""
+    for layout in layouts:
+        size = f'{layout["width"]}x{layout["height"]}'
+        if layout['scrollWidth'] > layout['width']:
+            raise Failure(f'{size}: the page is {layout["scrollWidth"]} px wide')
+        panes = layout['panes']
+        for n, pane in enumerate(panes):
+            term, shown = pane['terminal'], pane['shown']
+            if (term['left'] < max(shown['left'], 0) - 0.5 or
+                    term['right'] > min(shown['right'], layout['width']) + 0.5):
+                raise Failure(f'{size}: terminal {n} spans {term["left"]:.0f} to '
+                              f'{term["right"]:.0f} px, its pane shows {shown["left"]:.0f} to '
+                              f'{shown["right"]:.0f} px')
+        lefts = sorted({round(pane['pane']['left']) for pane in panes})
+        tops = sorted({round(pane['pane']['top']) for pane in panes})
+        if layout['width'] < 700:
+            if len(lefts) != 1 or len(tops) != 4:
+                raise Failure(f'{size}: the panes do not stack: lefts {lefts}, tops {tops}')
+            continue
+        sizes = [(pane['pane']['right'] - pane['pane']['left'],
+                  pane['pane']['bottom'] - pane['pane']['top']) for pane in panes]
+        if (len(lefts) != 2 or len(tops) != 2 or
+                max(w for w, _ in sizes) - min(w for w, _ in sizes) > 1 or
+                max(h for _, h in sizes) - min(h for _, h in sizes) > 1):
+            raise Failure(f'{size}: not a 2x2 grid of equal panes: lefts {lefts}, tops {tops}, '
+                          f'sizes {sizes}')
+        for n, pane in enumerate(panes):
+            term = pane['terminal']
+            if term['top'] < 0 or term['bottom'] > layout['height'] + 0.5:
+                raise Failure(f'{size}: terminal {n} spans {term["top"]:.0f} to '
+                              f'{term["bottom"]:.0f} px of {layout["height"]}')
+
+
+def check_notices(notices):
+    """Where the programs cannot run, the page says why and what to do, in German."""
+    want = {'file': 'tools/web.sh', 'insecure': 'https://', 'failed': 'Cross-Origin-Opener-Policy'}
+    for kind, words in want.items():
+        notice = notices.get(kind)
+        reloads = 1 if kind == 'failed' else 0
+        if (not notice or notice.get('kind') != kind or words not in notice['text'] or
+                notice['reloads'] != reloads):
+            raise Failure(f'opened {kind}, the page says {notice}, expected {reloads} reloads')
+
+
 def percentile(values, fraction):
     return bench.percentile(values, fraction) if values else float('nan')
 
 
 def report(args, result):
     """What the browser changed against a terminal, in the benchmark's terms."""
-    size = sum(os.path.getsize(os.path.join(folder, name))
-               for folder, _, names in os.walk(args.site) for name in names)
-    print(f'--- the page: {size} bytes in {args.site}')
     seconds = (result['closingAt'] - result['startKeyAt']) / 1000
     with open('/proc/loadavg') as f:
         load = f.read().split()[0]
@@ -163,40 +276,93 @@ def report(args, result):
               f' max {percentile(late, 1):.1f} ms')
 
 
+def plain_copy(site, folder):
+    """The built site as a teacher would put it on a static host: copied, under a sub-path."""
+    target = os.path.join(folder, 'klasse', 'alarme')
+    shutil.copytree(site, target)
+    return target
+
+
+def run_session(args, browser, executable, url, plain, extras):
+    """One browser on one server: drives the page, checks it, prints what it measured."""
+    started = time.monotonic()
+    what = f'{browser}, {"plain static server under /klasse/alarme/" if plain else "serve.py"}'
+    print(f'--- {what}', flush=True)
+    session = {'url': url, 'browser': browser, 'executable': executable}
+    session.update(extras)
+    try:
+        result = drive(args, session)
+        if result['errors']:
+            raise Failure('errors in the page: ' + '; '.join(result['errors']))
+        heard = check_page(result, plain)
+        check_first_run(result)
+        check_second_run(result)
+        if 'layouts' in result:
+            check_layout(result['layouts'])
+            print('layout: ' + '; '.join(
+                f'{layout["width"]}x{layout["height"]} font {layout["panes"][0]["fontSize"]} px'
+                for layout in result['layouts']))
+        if 'notices' in session:
+            check_notices(result.get('notices', {}))
+    except (Failure, subprocess.SubprocessError, KeyError, IndexError, ValueError) as failure:
+        print(f'FAIL web page, {what}: {failure}')
+        return False
+    report(args, result)
+    print(f'screen reader: {heard} characters during the run')
+    print(f'ok web page, {what} ({time.monotonic() - started:.1f} s)', flush=True)
+    return True
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--site', required=True)
     parser.add_argument('--node-modules', required=True)
-    parser.add_argument('--browser', default='/usr/bin/chromium')
-    parser.add_argument('--screenshot', default=os.path.join(tempfile.gettempdir(),
-                                                             'alarms-page.png'))
-    parser.add_argument('--keep', help='where to keep what the page received, as JSON')
+    parser.add_argument('--browser', action='append', metavar='NAME=PATH',
+                        help='chromium=PATH or firefox=PATH; both by default')
+    parser.add_argument('--screenshot', help='the page at 1280x700 after the first bell')
+    parser.add_argument('--screens', help='a folder for page-390.png, -1024.png, -1920.png')
     args = parser.parse_args()
+    browsers = [item.split('=', 1) for item in args.browser or
+                ['chromium=/usr/bin/chromium', 'firefox=/usr/bin/firefox-esr']]
+    size = sum(os.path.getsize(os.path.join(folder, name))
+               for folder, _, names in os.walk(args.site) for name in names)
+    print(f'--- the page: {size} bytes in {args.site}')
     started = time.monotonic()
-    server, url = serve(args.site)
-    plain, plain_url = serve(args.site, isolated=False)
-    try:
-        result = drive(args, url, plain_url)
-        if not result['isolated']:
-            raise Failure('the page is not cross-origin isolated: no shared memory for threads')
-        if result['errors']:
-            raise Failure('errors in the page: ' + '; '.join(result['errors']))
-        check_first_run(result)
-        check_second_run(result)
-        states = result['plain']['states']
-        if result['plain']['isolated'] or not all('Cross-Origin-Embedder-Policy' in state
-                                                  for state in states) or len(states) != 4:
-            raise Failure(f'served without the headers, the page says {states}')
-    except (Failure, subprocess.SubprocessError) as failure:
-        print(f'FAIL web page: {failure}')
+    ok = True
+    with tempfile.TemporaryDirectory(prefix='alarms-host-') as host:
+        plain_copy(args.site, host)
+        server, url = serve(args.site)
+        plain, plain_root = serve(host, isolated=False)
+        plain_url = plain_root + 'klasse/alarme/'
+        try:
+            # One session at a time: each runs sixteen busy threads.
+            for browser, executable in browsers:
+                for is_plain, address in (False, url), (True, plain_url):
+                    extras = {}
+                    if browser == 'chromium' and not is_plain:
+                        extras['screenshot'] = args.screenshot
+                        extras['layout'] = True
+                        if args.screens:
+                            os.makedirs(args.screens, exist_ok=True)
+                            extras['layoutShots'] = {
+                                width: os.path.join(args.screens, f'page-{width}.png')
+                                for width in (390, 1024, 1920)}
+                    if browser == 'chromium' and is_plain:
+                        port = plain_root.rstrip('/').rsplit(':', 1)[1]
+                        extras['notices'] = {
+                            'file': 'file://' + os.path.join(os.path.abspath(args.site),
+                                                             'index.html'),
+                            'insecure': f'http://schule.test:{port}/klasse/alarme/',
+                            'failed': plain_url}
+                    ok = run_session(args, browser, executable, address, is_plain, extras) and ok
+        finally:
+            for child in server, plain:
+                child.kill()
+                child.wait()
+    if not ok:
         return 1
-    finally:
-        for child in server, plain:
-            child.kill()
-            child.wait()
-    report(args, result)
-    print(f'screenshot: {args.screenshot}')
-    print(f'ok web page ({time.monotonic() - started:.1f} s)')
+    print(f'ok web page, {len(browsers)} browsers on 2 servers '
+          f'({time.monotonic() - started:.1f} s)')
     return 0
 
 
