@@ -73,7 +73,7 @@ std::atomic<bool> bAtLineStart = true;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Codes of the last key that no wait has taken yet: the second one of an escape sequence.
-int cCodesQueued = 0;
+int nCodesQueued = 0;
 
 void ApplyKeyMode() {
   if (bKeyMode && !bKeyModeApplied) {
@@ -195,16 +195,16 @@ void EnsureConsole() { std::call_once(onceConsole, InitConsole); }
 int ReadInputByte(void*, int msWait) {
   if (msWait >= 0) {
     pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    int cReady = 0;
-    while ((cReady = poll(&pfd, 1, msWait)) < 0 && errno == EINTR) {
+    int nReady = 0;
+    while ((nReady = poll(&pfd, 1, msWait)) < 0 && errno == EINTR) {
     }
-    if (cReady <= 0) return kNoByte;
+    if (nReady <= 0) return kNoByte;
   }
-  unsigned char b = 0;
+  unsigned char by = 0;
   ssize_t cb = 0;
-  while ((cb = read(STDIN_FILENO, &b, 1)) < 0 && errno == EINTR) {
+  while ((cb = read(STDIN_FILENO, &by, 1)) < 0 && errno == EINTR) {
   }
-  return cb == 1 ? b : kEndOfInput;
+  return cb == 1 ? by : kEndOfInput;
 }
 
 KeyInput kiTerminal = {ReadInputByte, nullptr};
@@ -226,8 +226,8 @@ void ClearScreen() {
 
 void WaitKey() {
   EnsureConsole();
-  if (cCodesQueued > 0) {
-    --cCodesQueued;
+  if (nCodesQueued > 0) {
+    --nCodesQueued;
     return;
   }
   // A file or pipe holds no keys to put together: each wait takes one byte, as many as it
@@ -236,5 +236,5 @@ void WaitKey() {
     ReadInputByte(nullptr, -1);
     return;
   }
-  cCodesQueued = ReadKey(kiTerminal).cCodes - 1;
+  nCodesQueued = ReadKey(kiTerminal).nCodes - 1;
 }
