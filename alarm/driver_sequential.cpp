@@ -1,5 +1,5 @@
 #include "alarm/countdown.h"
-#include "alarm/frame.h"
+#include "alarm/driver.h"
 #include "alarm/table.h"
 
 // On the main thread, one after another: alarm n only starts to follow the clock once alarm n-1

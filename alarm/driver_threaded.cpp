@@ -1,5 +1,5 @@
 #include "alarm/countdown.h"
-#include "alarm/frame.h"
+#include "alarm/driver.h"
 #include "alarm/table.h"
 #include "platform/thread.h"
 

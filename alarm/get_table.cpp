@@ -1,3 +1,4 @@
 #include "alarm/table.h"
 
-AlarmTable& GetAlarmTable() { return FillAlarmTable(); }
+// Apart from the rest of the logic, so that a test can link its own GetAlarmTable instead.
+AlarmTable& GetAlarmTable() { return StampAlarmTable(); }

@@ -7,16 +7,16 @@ namespace {
 using UTimeValue = std::make_unsigned_t<TimeValue>;
 
 // All zero until the first GetAlarmTable.
-AlarmTable atAlarms;
+AlarmTable tblAlarms;
 
 }  // namespace
 
-AlarmTable& FillAlarmTable() {
+AlarmTable& StampAlarmTable() {
   // Not sorted on purpose: alarms 3 and 4 fall due before alarms 1 and 2.
   constexpr TimeValue atWake[kAlarmCount] = {5, 10, 15, 8, 7};
-  for (int i = 0; i < kAlarmCount; ++i) atAlarms.tAlarm[i] = atWake[i];
-  atAlarms.tStart = ReadTime();
-  return atAlarms;
+  for (int i = 0; i < kAlarmCount; ++i) tblAlarms.tAlarm[i] = atWake[i];
+  tblAlarms.tStart = ReadTime();
+  return tblAlarms;
 }
 
 TimeValue ReadTime() {

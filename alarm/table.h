@@ -20,12 +20,13 @@ struct AlarmTimesAndLock : AlarmTimes {
 using AlarmTable = std::conditional_t<kDisplayLock, AlarmTimesAndLock, AlarmTimes>;
 
 // Writes the wake times, stamps tStart with the current calendar time and returns the one
-// table. Every call does both, so a second call moves tStart. A source of its own
-// (get_table.cpp), so that tests can stand in for it.
+// table. Every call does both, so a second call moves tStart.
+// The tests' seam: alone in get_table.cpp, so the threads' tests link a GetAlarmTable of their
+// own, which counts the fetches, in place of it.
 AlarmTable& GetAlarmTable();
 
-// What GetAlarmTable does.
-AlarmTable& FillAlarmTable();
+// All that GetAlarmTable does, for the real one and the tests' stand-in alike.
+AlarmTable& StampAlarmTable();
 
 // The display lock's operations where the program has one, nothing elsewhere. Generic only so
 // that a table without csDisplay never has to name it.

@@ -33,12 +33,12 @@ void RunThreadStart(ThreadStart* pStart);
 // makes it there, NativeIn reaches it afterwards.
 template <class Native, class Opaque>
 Native* NewNativeIn(Opaque& opaque) {
-  static_assert(sizeof(Native) <= sizeof opaque.abStorage && alignof(Native) <= alignof(Opaque),
+  static_assert(sizeof(Native) <= sizeof opaque.abyStorage && alignof(Native) <= alignof(Opaque),
                 "the platform's own object must fit the interface's storage");
-  return new (opaque.abStorage) Native;
+  return new (opaque.abyStorage) Native;
 }
 
 template <class Native, class Opaque>
 Native* NativeIn(Opaque& opaque) {
-  return std::launder(reinterpret_cast<Native*>(opaque.abStorage));
+  return std::launder(reinterpret_cast<Native*>(opaque.abyStorage));
 }

@@ -17,12 +17,12 @@ enum class KeyStep {
 // What the next byte of a key may be. Starts empty, before the first byte of a key.
 struct KeyScan {
   unsigned char nState = 0;
-  unsigned char cUtf8Left = 0;  // continuation bytes still due
-  unsigned char bUtf8Low = 0;   // the range of the next one, narrower after some lead bytes
-  unsigned char bUtf8High = 0;
+  unsigned char nUtf8Left = 0;  // continuation bytes still due
+  unsigned char byUtf8Low = 0;  // the range of the next one, narrower after some lead bytes
+  unsigned char byUtf8High = 0;
 };
 
-KeyStep ScanKeyByte(KeyScan& ks, unsigned char b);
+KeyStep ScanKeyByte(KeyScan& ks, unsigned char by);
 
 // What a read of one byte returns instead of a byte.
 inline constexpr int kNoByte = -1;      // none came within the wait
@@ -37,12 +37,12 @@ inline constexpr int kKeyPauseMs = 50;
 struct KeyInput {
   int (*pfnReadByte)(void* pvContext, int msWait);
   void* pvContext;
-  int nAhead = kNoByte;  // read past the last key: the first byte of the next
+  int byAhead = kNoByte;  // read past the last key: the first byte of the next
 };
 
 struct Key {
   std::size_t cb;  // its bytes; 0 at the end of the input, which counts as a key
-  int cCodes;      // 2 for an escape sequence, as the Windows console reports function and
+  int nCodes;      // 2 for an escape sequence, as the Windows console reports function and
                    // cursor keys (and Alt with a key); 1 for any other key
 };
 

@@ -51,12 +51,12 @@ void ClearScreen() {
   HANDLE hOut = GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO csbi;
   if (!GetConsoleScreenBufferInfo(hOut, &csbi)) return;
-  DWORD cCells = static_cast<DWORD>(csbi.dwSize.X) * static_cast<DWORD>(csbi.dwSize.Y);
+  DWORD nCells = static_cast<DWORD>(csbi.dwSize.X) * static_cast<DWORD>(csbi.dwSize.Y);
   COORD home = {0, 0};
-  DWORD cDone = 0;
+  DWORD nDone = 0;
   AcquireSRWLockExclusive(&srwOutput);
-  FillConsoleOutputCharacterA(hOut, ' ', cCells, home, &cDone);
-  FillConsoleOutputAttribute(hOut, csbi.wAttributes, cCells, home, &cDone);
+  FillConsoleOutputCharacterA(hOut, ' ', nCells, home, &nDone);
+  FillConsoleOutputAttribute(hOut, csbi.wAttributes, nCells, home, &nDone);
   SetConsoleCursorPosition(hOut, home);
   ReleaseSRWLockExclusive(&srwOutput);
 }

@@ -28,8 +28,8 @@ import time
 
 import pyte
 
-from harness import (CLEAR, Failure, Recording, Terminal, bells, redraws, visible,
-                     whole_line)
+from harness import (CLEAR, COLS, ROWS, WHOLE_LINE, Failure, Recording, Terminal, bells,
+                     redraws, visible, whole_line)
 
 WAKE = [5, 10, 15, 8, 7]
 TITLE = ['', '       Velmorand:', '       Programm zum mehrfachen Wecken', '',
@@ -367,23 +367,110 @@ def arrow_key(program):
     finish_cleanly(term, timeout=2)
 
 
-def signals(program):
-    """Ctrl-C, SIGTERM and SIGHUP in the alarm phase: the terminal is restored, the status honest."""
-    for name, deliver in [('SIGINT', lambda t: t.send('\x03')),
-                          ('SIGTERM', lambda t: t.kill(signal.SIGTERM)),
-                          ('SIGHUP', lambda t: t.kill(signal.SIGHUP))]:
-        term = start(program)
-        term.send(' ')
-        wait_for_second(term, 0)
-        term.pump(0.5)
-        deliver(term)
-        rc, before, after = term.finish()
-        signum = getattr(signal, name)
-        check(rc == str(128 + signum), term, f'{name}: exit status {rc}, expected {128 + signum}')
-        check(before == after, term, f'{name}: terminal modes changed:\n  before {before}\n'
+# Runs the program under dash, which repairs nothing of the terminal after it, then prints a
+# marker where a shell would put its prompt; dash notes first a signal that ended the program
+# ("Terminated"), except Ctrl-C.
+ENDED_WRAPPER = 'ulimit -c 0; stty -g > before; "$@"; echo $? > rc; stty -g > after; printf MARK'
+# The trap keeps dash alive through a Ctrl-C meant for the program, which itself starts with the
+# default action: a trap with a command is not inherited.
+SIGNAL_WRAPPER = 'trap : INT; ' + ENDED_WRAPPER
+
+
+def rendered(data):
+    screen = pyte.Screen(COLS, ROWS)
+    pyte.ByteStream(screen).feed(data)
+    return [row.rstrip() for row in screen.display], (screen.cursor.y, screen.cursor.x)
+
+
+def check_fresh_line(term, what, signum, rows):
+    """The program's last screen stands whole, `rows` on top, and the shell's next output starts
+    on the line below it, at its start: dash's note of the signal (none after Ctrl-C, and an
+    emulator may add one of its own), then MARK. Without `rows` (the unlocked threads draw what
+    their prints make of it), the screen is what the program's bytes drew before dash's note."""
+    data = term.data()
+    check(data.endswith(b'MARK'), term, f'{what}: no MARK after the program')
+    if rows is None:
+        note = data.rfind(signal.strsignal(signum).encode())
+        drawn, (row, column) = rendered(data[:note if note >= 0 else len(data) - len(b'MARK')])
+        check(column == 0 and not any(drawn[row:]), term,
+              f'{what}: the program left the cursor at {(row, column)}, not at the start of an '
+              f'empty line')
+        rows = drawn[:row]
+    lines = term.lines()
+    check(lines[:len(rows)] == rows, term,
+          f'{what}: the shell wrote over the last screen, expected {rows!r} on top')
+    after = lines[len(rows):]
+    shell = after[:max([n + 1 for n, line in enumerate(after) if line], default=0)]
+    check(shell and all(shell) and shell[-1] == 'MARK' and not shell[0].startswith(' '), term,
+          f'{what}: the shell\'s output does not start on the line below the last screen')
+
+
+def status_rows(term, program):
+    """The screen of the last redraw, one whole status line; None without the lock, where the
+    threads' redraws leave whatever their prints make of it."""
+    if not (program.locked or program.sequential):
+        return None
+    data = term.data()
+    last = data[data.rindex(CLEAR) + len(CLEAR):]
+    match = WHOLE_LINE.match(last.replace(b'\a', b''))
+    check(match is not None, term, f'the last redraw is not a whole status line: {visible(last)}')
+    return ['', status_text(int(match.group(1)), int(match.group(2)))]
+
+
+def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, during=None):
+    """One run that signal `name` ends `where` (at the title, in the alarm phase or at the
+    closing prompt), sent as Ctrl-C if by_key; during(term), if given, once the alarms run."""
+    what = f'{name} {where}'
+    signum = getattr(signal, name)
+    term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv])
+    try:
+        term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+        rows = TITLE
+        if where != 'at the title':
+            term.send(' ')
+            wait_for_second(term, 0)
+            if during:
+                during(term)
+        if where == 'in the alarm phase':
+            # Away from the turn of one of the program's seconds, where the redraws of the new
+            # one are made.
+            term.pump(0.3)
+            phase = program_time(time.time()) % 1.0
+            if not 0.2 <= phase < 0.9:
+                time.sleep((0.2 - phase) % 1.0 / RATE)
+        elif where == 'at the closing prompt':
+            term.wait_for_text('Beendigung mit bel. Taste', 30, f'{what}: the closing prompt')
+            term.pump(0.3)
+            rows = CLOSING + ['']
+        if by_key:
+            term.send('\x03')
+        else:
+            term.kill(signum)
+        rc, before, after = term.finish(5)
+        check(rc == str(128 + signum), term, f'{what}: exit status {rc}, expected {128 + signum}')
+        check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
                                      f'  after  {after}')
+        if where == 'in the alarm phase':
+            rows = status_rows(term, program)
+        check_fresh_line(term, what, signum, rows)
+    finally:
         term.close()
-        print(name, 'restored the terminal, status', rc)
+    return f'{what}: terminal restored, status {rc}, the shell on a fresh line'
+
+
+# Each of Ctrl-C, SIGTERM and SIGHUP in the alarm phase, where the programs differ, and one at
+# the title. The closing prompt comes only after the whole alarm phase: keys_e2e.py's
+# ignored_at_start, which waits it out anyway, ends there by a signal.
+SIGNAL_RUNS = [('SIGTERM', 'at the title'), ('SIGINT', 'in the alarm phase'),
+               ('SIGTERM', 'in the alarm phase'), ('SIGHUP', 'in the alarm phase')]
+
+
+def signals(program):
+    """Ctrl-C, SIGTERM and SIGHUP at the title and in the alarm phase: the terminal is restored,
+    the status honest, and the shell's next output starts a line of its own under the program's
+    last screen."""
+    for name, where in SIGNAL_RUNS:
+        print(signal_run(program, name, where, by_key=name == 'SIGINT'))
 
 
 def suspend(program):

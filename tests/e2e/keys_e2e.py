@@ -12,7 +12,8 @@ import concurrent.futures
 import os
 import signal
 
-from e2e import CLOSING, check, expect_screen, finish_cleanly, run, start, wait_for_second
+from e2e import (CLOSING, ENDED_WRAPPER, check, expect_screen, finish_cleanly, run, signal_run,
+                 start, wait_for_second)
 from harness import Failure, Terminal, visible
 
 # Notes the modes and the exit status, reads what input is left without waiting, then prints a
@@ -20,10 +21,6 @@ from harness import Failure, Terminal, visible
 KEYS_WRAPPER = ('stty -g > before; "$@"; echo $? > rc; stty -g > after; '
                 'stty -icanon min 0 time 0; dd bs=4096 count=1 of=left 2>/dev/null; '
                 'stty "$(cat before)"; printf PROMPT')
-# The trap keeps dash alive through a SIGINT meant for the program; the program itself starts
-# with the default action, as a trap with a command is not inherited.
-SIGNAL_WRAPPER = 'ulimit -c 0; trap : INT; stty -g > before; "$@"; echo $? > rc; stty -g > after'
-
 # Keys a terminal sends as an escape sequence: the Windows console gives them two codes, so one
 # of them at the title also ends the closing wait.
 ESCAPE_KEYS = {
@@ -124,37 +121,22 @@ def key_batch(number):
     return scenario
 
 
-def signal_run(program, name):
-    signum = getattr(signal, name)
-    term = start_under(program, SIGNAL_WRAPPER)
-    try:
-        term.send(' ')
-        wait_for_second(term, 0)
-        term.pump(0.3)
-        term.kill(signum)
-        rc, before, after = term.finish(5)
-        check(rc == str(128 + signum), term, f'{name}: exit status {rc}, expected {128 + signum}')
-        check(before == after, term, f'{name}: terminal modes changed:\n  before {before}\n'
-                                     f'  after  {after}')
-    finally:
-        term.close()
-    return f'{name} restored the terminal, status {rc}'
-
-
 def ending_signals(program):
-    """Every signal that ends the process by default restores the modes and ends it."""
+    """Every signal that ends the process by default restores the modes, ends it and leaves the
+    shell a fresh line."""
     names = ENDING_SIGNALS
     if program.emulated:
         # qemu-user keeps the host's first real-time signal for itself and never passes it to
         # the program, which so cannot see it.
         names = [name for name in names if name != 'SIGRTMIN']
     for first in range(0, len(names), 3):
-        side_by_side([lambda name=name: signal_run(program, name)
+        side_by_side([lambda name=name: signal_run(program, name, 'in the alarm phase')
                       for name in names[first:first + 3]])
 
 
 def ignored_at_start(program):
-    """Hangup and Ctrl-C ignored before the start stay ignored: the run goes on to its end."""
+    """Hangup and Ctrl-C ignored before the start stay ignored: the run goes on to the closing
+    prompt, where SIGTERM, which was not ignored, ends it and leaves the shell a fresh line."""
     def deliver(term):
         wait_for_second(term, 1)
         term.send('\x03')
@@ -162,7 +144,8 @@ def ignored_at_start(program):
         term.pump(0.5)
         check(not term.eof, term, 'the program ended on an ignored signal')
 
-    print('ok:', key_run(program, 'ä', 'Enter', "trap '' HUP INT; " + KEYS_WRAPPER, deliver))
+    print('ok:', signal_run(program, 'SIGTERM', 'at the closing prompt',
+                            wrapper="trap '' HUP INT; " + ENDED_WRAPPER, during=deliver))
 
 
 def umlaut_key(program):

@@ -31,14 +31,14 @@ class FakeKeyboard {
   int ArrivalOf(std::size_t i) const { return vArrivals_[i].first; }
   int ReadAt(std::size_t i) const { return vReadAt_[i]; }  // when a read took byte i
   // Reads that waited without limit, and the longest limited wait.
-  int UnlimitedWaits() const { return cUnlimited_; }
+  int UnlimitedWaits() const { return nUnlimited_; }
   int LongestWait() const { return msLongest_; }
 
  private:
   static int ReadByte(void* pv, int msWait) {
     auto& kb = *static_cast<FakeKeyboard*>(pv);
     if (msWait < 0) {
-      ++kb.cUnlimited_;
+      ++kb.nUnlimited_;
     } else if (msWait > kb.msLongest_) {
       kb.msLongest_ = msWait;
     }
@@ -47,7 +47,7 @@ class FakeKeyboard {
       kb.msNow_ += msWait;
       return kNoByte;
     }
-    auto [msAt, b] = kb.vArrivals_[kb.iNext_];
+    auto [msAt, by] = kb.vArrivals_[kb.iNext_];
     if (msAt > kb.msNow_) {
       if (msWait >= 0 && msAt > kb.msNow_ + msWait) {
         kb.msNow_ += msWait;
@@ -57,13 +57,13 @@ class FakeKeyboard {
     }
     ++kb.iNext_;
     kb.vReadAt_.push_back(kb.msNow_);
-    return b;
+    return by;
   }
 
   std::vector<std::pair<int, unsigned char>> vArrivals_;
   std::vector<int> vReadAt_;
   std::size_t iNext_ = 0;
   int msNow_ = 0;
-  int cUnlimited_ = 0;
+  int nUnlimited_ = 0;
   int msLongest_ = 0;
 };

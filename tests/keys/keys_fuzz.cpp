@@ -23,8 +23,8 @@ void Check(bool bHolds, const char* pszWhat) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t cbData) {
-  FuzzedDataProvider fdp(pbData, cbData);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbyData, std::size_t cbData) {
+  FuzzedDataProvider fdp(pbyData, cbData);
   std::string sBytes = fdp.ConsumeRandomLengthString(4096);
   std::vector<FakeKeyboard::Piece> vPieces;
   int msAt = 0;
@@ -36,14 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbData, std::size_t cb
   FakeKeyboard kb(vPieces);
   KeyInput ki = kb.Input();
   std::size_t ib = 0;
-  for (std::size_t cKeys = 0;; ++cKeys) {
-    Check(cKeys <= sBytes.size(), "more keys than bytes");
-    int cUnlimitedBefore = kb.UnlimitedWaits();
+  for (std::size_t nKeys = 0;; ++nKeys) {
+    Check(nKeys <= sBytes.size(), "more keys than bytes");
+    int nUnlimitedBefore = kb.UnlimitedWaits();
     Key key = ReadKey(ki);
-    Check(kb.UnlimitedWaits() - cUnlimitedBefore <= 1, "waited without limit inside a key");
+    Check(kb.UnlimitedWaits() - nUnlimitedBefore <= 1, "waited without limit inside a key");
     if (key.cb == 0) break;
     Check(key.cb <= sBytes.size() - ib, "a key of bytes that never came");
-    Check(key.cCodes == 1 || key.cCodes == 2, "a key of neither one nor two codes");
+    Check(key.nCodes == 1 || key.nCodes == 2, "a key of neither one nor two codes");
 
     // Scanned afresh, the key's bytes continue it up to its last; after a last byte that left
     // it open, the next byte could not continue it or came after the pause.

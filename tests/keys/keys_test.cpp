@@ -11,14 +11,14 @@ namespace {
 
 struct ReadKeyResult {
   std::string sBytes;
-  int cCodes;
+  int nCodes;
   bool operator==(const ReadKeyResult&) const = default;
 };
 
 void PrintTo(const ReadKeyResult& key, std::ostream* pos) {
   *pos << '{';
   for (char ch : key.sBytes) *pos << ' ' << std::hex << (static_cast<unsigned>(ch) & 0xffu);
-  *pos << std::dec << " | " << key.cCodes << " code(s) }";
+  *pos << std::dec << " | " << key.nCodes << " code(s) }";
 }
 
 // Reads keys until the input ends. Every key must come within kKeyPauseMs of the byte that
@@ -32,13 +32,13 @@ std::vector<ReadKeyResult> ReadAll(const std::vector<FakeKeyboard::Piece>& vPiec
   for (const auto& piece : vPieces) sAll += piece.s;
   std::size_t ib = 0;
   for (;;) {
-    int cUnlimitedBefore = kb.UnlimitedWaits();
+    int nUnlimitedBefore = kb.UnlimitedWaits();
     Key key = ReadKey(ki);
     if (key.cb == 0) break;
-    EXPECT_LE(kb.UnlimitedWaits() - cUnlimitedBefore, 1) << "after key " << vKeys.size();
+    EXPECT_LE(kb.UnlimitedWaits() - nUnlimitedBefore, 1) << "after key " << vKeys.size();
     std::size_t ibLast = kb.BytesRead() - 1;
     EXPECT_LE(kb.Now() - kb.ArrivalOf(ibLast), kKeyPauseMs) << "key " << vKeys.size();
-    vKeys.push_back({sAll.substr(ib, key.cb), key.cCodes});
+    vKeys.push_back({sAll.substr(ib, key.cb), key.nCodes});
     ib += key.cb;
     if (vKeys.size() > sAll.size()) {
       ADD_FAILURE() << "more keys than bytes";
@@ -55,7 +55,7 @@ std::vector<ReadKeyResult> ReadAll(const std::string& s) { return ReadAll({{0, s
 struct KeyCase {
   const char* pszName;
   std::string sBytes;
-  int cCodes;
+  int nCodes;
 };
 
 // Each key alone, as a terminal sends it: one key of all its bytes.
@@ -91,7 +91,7 @@ const KeyCase kKeys[] = {
 
 TEST(ReadKey, EachKeyIsOneKeyOfItsCodes) {
   for (const KeyCase& kc : kKeys) {
-    EXPECT_EQ(ReadAll(kc.sBytes), (std::vector<ReadKeyResult>{{kc.sBytes, kc.cCodes}}))
+    EXPECT_EQ(ReadAll(kc.sBytes), (std::vector<ReadKeyResult>{{kc.sBytes, kc.nCodes}}))
         << kc.pszName;
   }
 }
@@ -172,7 +172,7 @@ TEST(ReadKey, EndOfInputIsAKeyEachTime) {
   for (int i = 0; i < 3; ++i) {
     Key key = ReadKey(ki);
     EXPECT_EQ(key.cb, 0u);
-    EXPECT_EQ(key.cCodes, 1);
+    EXPECT_EQ(key.nCodes, 1);
   }
 }
 

@@ -20,10 +20,10 @@ TEST_F(TableTest, SecondFetchMovesOnlyTheStart) {
   // The display lock, where the table has one: filled with a pattern that the fetch must leave.
   auto PatternLeft = [](auto& rTable, bool bFill) {
     if constexpr (kDisplayLock) {
-      unsigned char abPattern[sizeof rTable.csDisplay];
-      std::memset(abPattern, 0xA5, sizeof abPattern);
-      if (bFill) std::memcpy(&rTable.csDisplay, abPattern, sizeof abPattern);
-      return std::memcmp(&rTable.csDisplay, abPattern, sizeof abPattern) == 0;
+      unsigned char abyPattern[sizeof rTable.csDisplay];
+      std::memset(abyPattern, 0xA5, sizeof abyPattern);
+      if (bFill) std::memcpy(&rTable.csDisplay, abyPattern, sizeof abyPattern);
+      return std::memcmp(&rTable.csDisplay, abyPattern, sizeof abyPattern) == 0;
     }
     return true;
   };

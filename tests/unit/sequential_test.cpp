@@ -1,5 +1,6 @@
-// The program frame and the sequential driver.
-#include "alarm/frame.h"
+// The program and the sequential driver.
+#include "alarm/driver.h"
+#include "alarm/program.h"
 #include "alarm/table.h"
 #include "support.h"
 

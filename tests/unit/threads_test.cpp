@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "alarm/build_choices.h"
-#include "alarm/frame.h"
+#include "alarm/driver.h"
 #include "alarm/table.h"
 #include "support.h"
 
@@ -16,13 +16,14 @@ std::atomic<int> nFetches{0};
 std::atomic<bool> bDrawnDuringFetch{false};
 }  // namespace
 
-// Linked in place of the logic's own: counts the fetches of the table and makes each one slow,
-// so that racing threads would pile up inside it if nothing kept them out.
+// The tests' stand-in for GetAlarmTable, linked in place of alarm/get_table.cpp: counts the
+// fetches of the table and makes each one slow, so that racing threads would pile up inside it
+// if nothing kept them out; StampAlarmTable does the real work.
 AlarmTable& GetAlarmTable() {
   nFetches.fetch_add(1);
   std::size_t nBefore = FakeEventCount();
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  AlarmTable& rTable = FillAlarmTable();
+  AlarmTable& rTable = StampAlarmTable();
   if (FakeEventCount() != nBefore) bDrawnDuringFetch = true;
   return rTable;
 }

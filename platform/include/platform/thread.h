@@ -9,7 +9,7 @@ using ThreadRoutine = void (*)(std::intptr_t);
 // Names a started thread. What a platform names it by (an integer, a pointer or a structure) is
 // kept inside, so the size is fixed here and each platform checks that its own fits.
 struct ThreadHandle {
-  alignas(8) unsigned char abStorage[16];
+  alignas(8) unsigned char abyStorage[16];
   bool bStarted;  // false: the thread could not be started, and there is nothing to wait for
 };
 
@@ -30,7 +30,7 @@ void WaitForThreads(int n, ThreadHandle* phThreads);
 // A lock for threads of one process. Its storage lives wherever the user puts it, so its size
 // is fixed here and each platform checks that its own lock fits.
 struct CriticalSection {
-  alignas(8) unsigned char abStorage[64];
+  alignas(8) unsigned char abyStorage[64];
 };
 
 void InitLock(CriticalSection& cs);

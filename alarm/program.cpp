@@ -1,5 +1,6 @@
-#include "alarm/frame.h"
+#include "alarm/program.h"
 
+#include "alarm/driver.h"
 #include "platform/console.h"
 
 int AlarmMain() {
