@@ -13,6 +13,13 @@ const PROGRAMS = [
    what: 'the same'},
 ];
 
+// ?programs=threaded,locked shows only those panes; the names go without "alarms_".
+function chosenPrograms() {
+  const names = (new URLSearchParams(location.search).get('programs') || '').split(',');
+  const chosen = PROGRAMS.filter(program => names.includes(program.name.replace(/^alarms_/, '')));
+  return chosen.length ? chosen : PROGRAMS;
+}
+
 // Keys that are no character come from the Windows console as two codes, a prefix and the scan
 // code; the programs read them so here too.
 const EXTENDED = {
@@ -68,7 +75,8 @@ function ring(pane) {
 function setState(pane, text) { pane.state.textContent = text; }
 
 function startProgram(pane) {
-  pane.entry = {name: pane.name, log: [], rings: 0, exit: null, exitAt: null};
+  pane.entry = {name: pane.name, log: [], rings: 0, exit: null, exitAt: null, garbled: 0};
+  pane.timeline.start();
   window.alarmPanes[pane.index] = pane.entry;
   pane.ready = false;
   pane.keys = [];
@@ -92,11 +100,15 @@ function paneOf(win) { return panes.find(pane => pane.frame && pane.frame.conten
 
 // What the frames call; a frame that was replaced finds no pane and is ignored.
 window.alarmHost = {
-  print(win, text) {
+  // thread: 0 main, 1 to 5 the alarm threads in start order; madeAt: when the program printed.
+  print(win, text, thread, madeAt) {
     const pane = paneOf(win);
     if (!pane) return;
-    pane.entry.log.push([Date.now(), text]);
-    pane.term.write(text);
+    const at = Date.now();
+    pane.entry.log.push([at, text, thread, madeAt]);
+    pane.timeline.add(at, text, thread);
+    pane.entry.garbled = pane.timeline.garbled;
+    pane.term.write(AlarmTimeline.paint(text, thread));
     for (const char of text) if (char === '\x07') ring(pane);
   },
   ready(win) {
@@ -132,7 +144,7 @@ function sendKey(codes) {
   }
 }
 
-for (const [index, program] of PROGRAMS.entries()) {
+for (const [index, program] of chosenPrograms().entries()) {
   const box = document.createElement('section');
   box.className = 'pane';
   box.innerHTML = '<h2></h2><p class="about"></p><p class="state"></p><div class="screen"></div>';
@@ -146,10 +158,37 @@ for (const [index, program] of PROGRAMS.entries()) {
   term.attachCustomKeyEventHandler(() => false);
   term.open(box.querySelector('.screen'));
   const pane = {index, name: program.name, box, term, state: box.querySelector('.state'),
-                frame: null};
+                frame: null, timeline: AlarmTimeline.create(box)};
   panes.push(pane);
   startProgram(pane);
 }
+
+// Which programs to show, as ?programs= chooses them, and the colours of the threads.
+function addChoice() {
+  const form = document.createElement('form');
+  form.className = 'choice';
+  form.append('Programme: ');
+  const shown = chosenPrograms();
+  for (const program of PROGRAMS) {
+    const label = document.createElement('label');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.value = program.name.replace(/^alarms_/, '');
+    box.checked = shown.includes(program);
+    label.append(box, ' ' + box.value);
+    form.append(label, ' ');
+  }
+  const show = document.createElement('button');
+  show.textContent = 'Anzeigen';
+  form.append(show);
+  form.addEventListener('submit', event => {
+    event.preventDefault();
+    const names = [...form.querySelectorAll('input:checked')].map(box => box.value);
+    location.search = names.length ? '?programs=' + names.join(',') : '';
+  });
+  document.querySelector('header').append(form, AlarmTimeline.legend());
+}
+addChoice();
 
 // Captured before the terminals see the key, wherever the focus is.
 window.addEventListener('keydown', event => {
