@@ -34,7 +34,8 @@ sys.path.insert(0, HERE)
 import bench  # noqa: E402
 
 BROWSERS = {'chromium': '/usr/bin/chromium', 'firefox': '/usr/bin/firefox-esr'}
-PANES = {'four': '', 'one': '?programs=threaded'}
+# Four named, as a page on one processor starts only two by default.
+PANES = {'four': '?programs=sequential,threaded,locked,locked_wide', 'one': '?programs=threaded'}
 # Seen by a learner: a garbled screen that stays on the page at least this long.
 VISIBLE_MS = 100
 
@@ -138,11 +139,16 @@ def run_terminal(args, cpus):
     return row
 
 
-def spread(values):
+def ms(value, fine=False):
+    """Whole milliseconds, as the page stamps its prints; a terminal's in tenths."""
+    return f'{value:.1f}' if fine else f'{value:.0f}'
+
+
+def spread(values, fine=False):
     if not values:
         return '-'
-    return (f'{bench.percentile(values, 0.5):.0f} / {bench.percentile(values, 0.99):.0f} / '
-            f'{max(values):.0f}')
+    return ' / '.join(ms(v, fine) for v in (bench.percentile(values, 0.5),
+                                            bench.percentile(values, 0.99), max(values)))
 
 
 def garble_cell(runs):
@@ -170,11 +176,11 @@ def table(results):
         threaded = terminal['threaded']
         cells = ['-'] * 3 + ['-']
         if threaded:
-            cells = [spread([v for r in threaded for v in r['bells']]),
-                     spread([v for r in threaded for v in r['screen']]),
-                     f'{bench.percentile([v for r in threaded for v in r["alarm"]], 0.99):.1f}',
+            cells = [spread([v for r in threaded for v in r['bells']], True),
+                     spread([v for r in threaded for v in r['screen']], True),
+                     ms(bench.percentile([v for r in threaded for v in r['alarm']], 0.99), True),
                      garble_cell(threaded)]
-        reference = (f'reference line {spread(terminal["reference"])}'
+        reference = (f'reference line {spread(terminal["reference"], True)}'
                      if terminal['reference'] else '-')
         lines.append(f'| {cpus_text(cpus)} | terminal | threaded alone | {cells[0]} | '
                      f'{cells[1]}; {reference} | {cells[2]} | {cells[3]} | - | - | - |')
@@ -190,7 +196,7 @@ def table(results):
                 f'| {cpus_text(cpus)} | {setting["browser"]} | {setting["panes"]} | '
                 f'{spread([v for r in every for v in r["bells"]])} | '
                 f'{spread([v for r in every for v in r["screen"]])} | '
-                f'{bench.percentile([v for r in every for v in r["alarm"]], 0.99):.0f} | '
+                f'{ms(bench.percentile([v for r in every for v in r["alarm"]], 0.99))} | '
                 f'{garble_cell(programs.get("threaded", []))} | '
                 + (f'{sum(r["broken"] for r in locked)} of {sum(r["stretches"] for r in locked)}'
                    if locked else '-') + ' | '

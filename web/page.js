@@ -13,9 +13,13 @@ const PROGRAMS = [
    what: 'the same'},
 ];
 
-// ?programs=threaded,locked shows only those panes; the names go without "alarms_".
+// ?programs=threaded,locked shows only those panes; the names go without "alarms_". Without
+// it a machine of one processor starts only the two that make the lesson: ten alarm threads
+// instead of sixteen share it with the page that draws the terminals.
+const FEW = ['threaded', 'locked'];
 function chosenPrograms() {
-  const names = (new URLSearchParams(location.search).get('programs') || '').split(',');
+  const asked = new URLSearchParams(location.search).get('programs');
+  const names = asked ? asked.split(',') : navigator.hardwareConcurrency < 2 ? FEW : [];
   const chosen = PROGRAMS.filter(program => names.includes(program.name.replace(/^alarms_/, '')));
   return chosen.length ? chosen : PROGRAMS;
 }

@@ -171,8 +171,9 @@ window.AlarmTimeline = (() => {
       showCount();
     }
 
+    // Drawn, and the count shown, with the next frame.
     function later(item) {
-      pending.push(item);
+      if (item) pending.push(item);
       if (!scheduled) {
         scheduled = true;
         requestAnimationFrame(draw);
@@ -190,7 +191,10 @@ window.AlarmTimeline = (() => {
       timeline.stretches += 1;
       stretch.until = at;
       const text = stretch.pieces.map(([piece]) => piece).join('').replaceAll('\x07', '');
-      if (WHOLE_LINE.test(text)) return;
+      if (WHOLE_LINE.test(text)) {
+        later(null);
+        return;
+      }
       timeline.garbled += 1;
       later({kind: 'garble', stretch});
     }

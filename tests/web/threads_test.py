@@ -44,7 +44,6 @@ def check_threads(entry):
         raise Failure(f'{name}: prints without a thread 0 to 5: {sorted(set(map(str, threads)))}')
     if name not in THREADED and set(threads) != {0}:
         raise Failure(f'{name}: one thread only, yet prints from {sorted(set(threads))}')
-    text = ''.join(item[1] for item in log)
     for item in log[:3] + log[-2:]:
         if item[2] != 0:
             raise Failure(f'{name}: {item[1]!r} of the title or closing from thread {item[2]}')
@@ -57,7 +56,6 @@ def check_threads(entry):
             raise Failure(f'{name}: printed at {made}, reached the page at {at}')
     if wrong:
         raise Failure(f'{name}: status lines (alarm, thread) not from thread alarm + 1: {wrong}')
-    return text
 
 
 def check_run(result):

@@ -42,7 +42,8 @@ class Received(Recording):
 
     def __init__(self, name, log):
         self.name = name
-        self.chunks = [(ms / 1000, text.encode().replace(b'\n', b'\r\n')) for ms, text in log]
+        self.chunks = [(ms / 1000, text.encode().replace(b'\n', b'\r\n'))
+                       for ms, text, *_ in log]
         self.screen = pyte.Screen(COLS, ROWS)
         stream = pyte.ByteStream(self.screen)
         for _, chunk in self.chunks:
@@ -55,7 +56,7 @@ class Received(Recording):
 
 
 def raw(entry):
-    return ''.join(text for _, text in entry['log']).encode()
+    return ''.join(text for _, text, *_ in entry['log']).encode()
 
 
 def serve(site, isolated=True):
@@ -102,10 +103,10 @@ def check_first_run(result):
     check_screens(result['closingScreens'], CLOSING, 'closing prompt')
     for entry in result['first']:
         name = entry['name']
-        before = b''.join(text.encode() for ms, text in entry['log'] if ms < start)
+        before = b''.join(text.encode() for ms, text, *_ in entry['log'] if ms < start)
         if before != TITLE_BYTES:
             raise Failure(f'{name}: before the first key the page got {visible(before)}')
-        alarms_at = min(ms for ms, text in entry['log'] if ms >= start)
+        alarms_at = min(ms for ms, text, *_ in entry['log'] if ms >= start)
         # Each of the four started on the one key.
         if alarms_at - start > 1000:
             raise Failure(f'{name}: the alarms began {alarms_at - start} ms after the key')
@@ -116,7 +117,7 @@ def check_first_run(result):
         check(term.data().endswith(CLOSING_BYTES.replace(b'\n', b'\r\n')), term,
               'the closing prompt is not the last text')
         check(entry['rings'] == 5, term, f'the page rang {entry["rings"]} bells, expected 5')
-        check(max(ms for ms, _ in entry['log']) < end, term, 'output after the closing prompt')
+        check(max(ms for ms, *_ in entry['log']) < end, term, 'output after the closing prompt')
         # The second key ends all four, and only it.
         check(entry['exit'] == 0 and end <= entry['exitAt'] <= end + 2000, term,
               f'exit status {entry["exit"]} {entry["exitAt"] - end} ms after the second key')
