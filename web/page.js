@@ -15,6 +15,17 @@ const PROGRAMS = [
    what: 'dasselbe; anders wird es erst, wenn die Uhr 2038 über 32 Bit hinauszählt'},
 ];
 
+// ?programs=threaded,locked shows only those panes; the names go without "alarms_". Without
+// it a machine of one processor starts only the two that make the lesson: ten alarm threads
+// instead of sixteen share it with the page that draws the terminals.
+const FEW = ['threaded', 'locked'];
+function chosenPrograms() {
+  const asked = new URLSearchParams(location.search).get('programs');
+  const names = asked ? asked.split(',') : navigator.hardwareConcurrency < 2 ? FEW : [];
+  const chosen = PROGRAMS.filter(program => names.includes(program.name.replace(/^alarms_/, '')));
+  return chosen.length ? chosen : PROGRAMS;
+}
+
 // Keys that are no character come from the Windows console as two codes, a prefix and the scan
 // code; the programs read them so here too. Function keys stay the browser's (F5 reloads, F11
 // fills the screen): the programs would take them as the key that starts or ends them.
@@ -134,7 +145,8 @@ function follow(pane, text) {
 }
 
 function startProgram(pane) {
-  pane.entry = {name: pane.name, log: [], rings: 0, exit: null, exitAt: null};
+  pane.entry = {name: pane.name, log: [], rings: 0, exit: null, exitAt: null, garbled: 0};
+  pane.timeline.start();
   window.alarmPanes[pane.index] = pane.entry;
   pane.ready = false;
   pane.keys = [];
@@ -155,11 +167,15 @@ function paneOf(win) { return panes.find(pane => pane.frame && pane.frame.conten
 
 // What the frames call; a frame that was replaced finds no pane and is ignored.
 window.alarmHost = {
-  print(win, text) {
+  // thread: 0 main, 1 to 5 the alarm threads in start order; madeAt: when the program printed.
+  print(win, text, thread, madeAt) {
     const pane = paneOf(win);
     if (!pane) return;
-    pane.entry.log.push([Date.now(), text]);
-    pane.term.write(text);
+    const at = Date.now();
+    pane.entry.log.push([at, text, thread, madeAt]);
+    pane.timeline.add(at, text, thread);
+    pane.entry.garbled = pane.timeline.garbled;
+    pane.term.write(AlarmTimeline.paint(text, thread));
     follow(pane, text);
   },
   ready(win) {
@@ -215,7 +231,8 @@ function createPane(index, program) {
   const echo = box.querySelector('.xterm .live-region');
   if (echo) echo.remove();
   const pane = {index, name: program.name, short: program.short, box, term,
-                state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null};
+                state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null,
+                timeline: AlarmTimeline.create(box)};
   // A tap on a pane is a key.
   box.addEventListener('click', () => sendKey(SPACE));
   panes.push(pane);
@@ -229,6 +246,33 @@ function forPrograms(target) {
   return target === document.body || target === document.documentElement ||
          panesBox.contains(target);
 }
+
+// Which programs to show, as ?programs= chooses them, and the colours of the threads.
+function addChoice() {
+  const form = document.createElement('form');
+  form.className = 'choice';
+  form.append('Programme: ');
+  const shown = chosenPrograms();
+  for (const program of PROGRAMS) {
+    const label = document.createElement('label');
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.value = program.name.replace(/^alarms_/, '');
+    box.checked = shown.includes(program);
+    label.append(box, ' ' + box.value);
+    form.append(label, ' ');
+  }
+  const show = document.createElement('button');
+  show.textContent = 'Anzeigen';
+  form.append(show);
+  form.addEventListener('submit', event => {
+    event.preventDefault();
+    const names = [...form.querySelectorAll('input:checked')].map(box => box.value);
+    location.search = names.length ? '?programs=' + names.join(',') : '';
+  });
+  document.querySelector('header').append(form, AlarmTimeline.legend());
+}
+addChoice();
 
 window.addEventListener('keydown', event => {
   if (!forPrograms(event.target) || event.isComposing) return;
@@ -360,7 +404,7 @@ async function main() {
     return;
   }
   Terminal.strings.promptLabel = 'Tasten für alle vier Programme';
-  for (const [index, program] of PROGRAMS.entries()) createPane(index, program);
+  for (const [index, program] of chosenPrograms().entries()) createPane(index, program);
   refit();
   new ResizeObserver(refit).observe(panesBox);
   document.getElementById('restart').addEventListener('click', () => {

@@ -9,8 +9,9 @@ window.addEventListener('error', event => host.failed(window, String(event.messa
 window.addEventListener('unhandledrejection', event => host.failed(window, String(event.reason)));
 
 var Module = {
-  // Every print of the program, called on this (the browser's main) thread.
-  alarmWrite: text => host.print(window, text),
+  // Every print of the program, called on this (the browser's main) thread, with the number of
+  // the thread that made it and when it was made.
+  alarmWrite: (text, thread, madeAt) => host.print(window, text, thread, madeAt),
   onRuntimeInitialized: () => host.ready(window),
   onExit: status => host.exited(window, status),
   onAbort: what => host.failed(window, 'abort: ' + what),

@@ -9,6 +9,9 @@ namespace {
 constexpr int kStartRecords = 32;
 ThreadStart aStarts[kStartRecords];
 
+std::atomic<int> nStarted{0};
+thread_local int nThisThread = 0;
+
 // Where EndThread takes the calling thread: back into its own RunThreadStart.
 thread_local std::jmp_buf* pjbEnd = nullptr;
 
@@ -27,6 +30,7 @@ ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
   if (pStart == nullptr) return hThread;
   pStart->routine = routine;
   pStart->arg = arg;
+  pStart->nNumber = nStarted.fetch_add(1, std::memory_order_relaxed) + 1;
   hThread.bStarted = StartNativeThread(pStart, hThread);
   if (!hThread.bStarted) pStart->bInUse.store(false, std::memory_order_release);
   return hThread;
@@ -35,6 +39,7 @@ ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
 void RunThreadStart(ThreadStart* pStart) {
   const ThreadRoutine routine = pStart->routine;
   const std::intptr_t arg = pStart->arg;
+  nThisThread = pStart->nNumber;
   pStart->bInUse.store(false, std::memory_order_release);
 
   // EndThread jumps back here instead of unwinding: a forced unwind through the routine's frames
@@ -48,6 +53,8 @@ void RunThreadStart(ThreadStart* pStart) {
   }
   pjbEnd = nullptr;
 }
+
+int ThreadNumber() { return nThisThread; }
 
 void EndThread() { std::longjmp(*pjbEnd, 1); }
 

@@ -15,6 +15,7 @@
 struct ThreadStart {
   ThreadRoutine routine;
   std::intptr_t arg;
+  int nNumber;  // the thread's place in start order, from 1
   std::atomic<bool> bInUse;
 };
 
@@ -28,6 +29,11 @@ void JoinNativeThread(ThreadHandle& hThread);
 // Called first by every native thread entry, on the new thread: runs the routine and returns
 // when it has returned or called EndThread.
 void RunThreadStart(ThreadStart* pStart);
+
+// The calling thread's place among the threads StartThread started, in the order of the calls:
+// 1 for the first, 2 for the next; 0 for a thread it did not start, such as main. The browser's
+// page shows with it which thread made each print.
+int ThreadNumber();
 
 // The native object a platform keeps inside a ThreadHandle or a CriticalSection: NewNativeIn
 // makes it there, NativeIn reaches it afterwards.

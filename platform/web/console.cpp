@@ -2,6 +2,7 @@
 
 #include <emscripten/em_asm.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <condition_variable>
 #include <cstdarg>
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "common/format.h"
+#include "common/thread_glue.h"
 
 namespace {
 
@@ -29,17 +31,18 @@ std::deque<int> dqKeys;
 // The terminal lives on the browser's main thread. The text goes into the one queue of calls
 // that every thread of the program shares, so prints reach the page whole and in the order
 // they were made, and a print costs its thread no wait for the page, as a write to a terminal
-// does not. The page frees the copy once it has the text.
+// does not. The page frees the copy once it has the text. With the text go the number of the
+// thread that printed it and the time it was printed, so the page can show whose text is where.
 void WriteToPage(const char* pch, std::size_t cch) {
   auto* pchCopy = static_cast<char*>(std::malloc(cch));
   if (pchCopy == nullptr) return;
   std::memcpy(pchCopy, pch, cch);
   MAIN_THREAD_ASYNC_EM_ASM(
       {
-        Module.alarmWrite(UTF8ToString($0, $1));
+        Module.alarmWrite(UTF8ToString($0, $1), $2, $3);
         _free($0);
       },
-      pchCopy, cch);
+      pchCopy, cch, ThreadNumber(), emscripten_date_now());
 }
 
 }  // namespace

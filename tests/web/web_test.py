@@ -66,7 +66,7 @@ class Received(Recording):
 
 
 def raw(entry):
-    return ''.join(item[1] for item in entry['log']).encode()
+    return ''.join(text for _, text, *_ in entry['log']).encode()
 
 
 def serve(site, isolated=True):
@@ -119,7 +119,7 @@ def check_first_run(result):
         before = b''.join(text.encode() for ms, text, *_ in entry['log'] if ms < start)
         if before != TITLE_BYTES:
             raise Failure(f'{name}: before the first key the page got {visible(before)}')
-        alarms_at = min(ms for ms, *_ in entry['log'] if ms >= start)
+        alarms_at = min(ms for ms, text, *_ in entry['log'] if ms >= start)
         # Each of the four started on the one key.
         if alarms_at - start > 1000:
             raise Failure(f'{name}: the alarms began {alarms_at - start} ms after the key')

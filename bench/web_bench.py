@@ -1,0 +1,289 @@
+#!/usr/bin/python3
+"""Runs the alarm page in Chromium and Firefox, pinned to given processors, and writes what
+the page did beside what a terminal does on the same processors.
+
+usage: web_bench.py --site FOLDER --node-modules FOLDER --cpus LIST [--cpus LIST ...]
+                    [--runs N] [--browsers chromium,firefox] [--reference PATH]
+                    [--terminal PROGRAM] [--save FILE] [--before FILE] [--out FILE]
+
+For each processor setting (--cpus, e.g. 12,13,14 then 12,13 then 12) and each browser, the page
+runs N times with all four panes and N times with the threaded pane alone (?programs=threaded),
+driven by tests/web/bench.js; the browser and the page's server are pinned to the setting. Every
+figure comes from the panes' logs (window.alarmPanes: the time each print reached the page) and
+is counted as bench.py counts a terminal's bytes: a bell or a new second is late by the time from
+its true second boundary to its arrival at the page. The terminal row of each setting runs the
+reference (bench/reference.cpp) and, with --terminal, the threaded program on a pseudo-terminal.
+
+--save keeps the figures as JSON; --before FILE adds the table of such a file, measured earlier,
+below this one; --out writes the whole Markdown page (docs/web-bench.md).
+"""
+
+import argparse
+import datetime
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+import bench  # noqa: E402
+
+BROWSERS = {'chromium': '/usr/bin/chromium', 'firefox': '/usr/bin/firefox-esr'}
+# Four named, as a page on one processor starts only two by default.
+PANES = {'four': '?programs=sequential,threaded,locked,locked_wide', 'one': '?programs=threaded'}
+# Seen by a learner: a garbled screen that stays on the page at least this long.
+VISIBLE_MS = 100
+
+
+def bell_due(name, wake):
+    """The second each alarm's bell is due at: in the sequential program an alarm starts to
+    follow the clock only once the ones before it have rung."""
+    if name.endswith('sequential'):
+        return [max(wake[:n + 1]) for n in range(len(wake))]
+    return list(wake)
+
+
+def chunks_of(log):
+    """A pane's log as a terminal's chunks: (arrival, bytes), with line feeds turned into CR LF
+    as the page's terminal and a pseudo-terminal both do."""
+    return [(entry[0] / 1000, entry[1].encode().replace(b'\n', b'\r\n')) for entry in log]
+
+
+def garbled_on_view(chunks):
+    """How long each garbled screen stayed on the page, in ms: from the clear that began it to
+    the next clear."""
+    data = b''.join(c for _, c in chunks)
+    clears = [m.start() for m in re.finditer(re.escape(bench.harness.CLEAR), data)]
+    times = bench.harness.arrivals(bench.offsets_of(chunks), clears)
+    shown = []
+    # The alarm phase runs from the clear after the title to the one before the closing prompt.
+    for number in range(len(clears) - 2):
+        piece = data[clears[number + 1] + len(bench.harness.CLEAR):clears[number + 2]]
+        if bench.harness.whole_line(piece) is None:
+            shown.append((times[number + 2] - times[number + 1]) * 1000)
+    return shown
+
+
+def analyse_pane(name, chunks):
+    """One pane's run, or one run on a terminal, from its chunks."""
+    figures = bench.analyse(chunks)
+    due = bell_due(name, bench.WAKE)
+    bells = [(t - due[n]) * 1000 for n, t in figures['rang'].items()]
+    return {'bells': bells, 'screen': figures['screen'], 'alarm': figures['alarm'],
+            'broken': figures['broken'], 'stretches': figures['stretches'],
+            'shown': garbled_on_view(chunks), 'rang': len(figures['rang'])}
+
+
+def serve(site, cpus):
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, 'web', 'serve.py'), '--quiet',
+                               '--port', '0', site], stdout=subprocess.PIPE, text=True,
+                              preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+    match = re.search(r'http://127\.0\.0\.1:\d+/', server.stdout.readline())
+    if not match:
+        server.kill()
+        raise SystemExit('the page server did not start')
+    return server, match.group(0)
+
+
+def run_page(args, cpus, browser, panes):
+    with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
+        out = os.path.join(folder, 'runs.json')
+        server, url = serve(args.site, cpus)
+        try:
+            subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'bench.js'),
+                            url + PANES[panes], browser, BROWSERS[browser], str(args.runs), out],
+                           env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+                           timeout=120 * args.runs + 60,
+                           preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        finally:
+            server.kill()
+            server.wait()
+        with open(out) as f:
+            result = json.load(f)
+    if result['errors']:
+        raise SystemExit(f'{browser}: errors in the page: {result["errors"]}')
+    setting = {'browser': browser, 'version': result['version'], 'cores': result['cores'],
+               'cpus': sorted(cpus), 'panes': panes, 'runs': [], 'programs': {}}
+    for run in result['runs']:
+        seconds = (run['endAt'] - run['startAt']) / 1000
+        setting['runs'].append({'fps': run['frames'] / seconds,
+                                'longest frame': run['longestFrame'],
+                                'processors': run['cpu'] / seconds})
+        for pane in run['panes']:
+            name = pane['name'].removeprefix('alarms_')
+            figures = analyse_pane(name, chunks_of(pane['log']))
+            figures['page garbled'] = pane['garbled']
+            setting['programs'].setdefault(name, []).append(figures)
+    return setting
+
+
+def run_terminal(args, cpus):
+    """The same processors on a pseudo-terminal: the reference's new seconds and, with
+    --terminal, the threaded program's bells, new seconds and garbled stretches."""
+    os.sched_setaffinity(0, cpus)
+    row = {'cpus': sorted(cpus), 'reference': [], 'threaded': []}
+    for _ in range(args.runs):
+        if args.reference:
+            chunks, _ = bench.run_once(args.reference, [])
+            row['reference'] += bench.analyse_reference(chunks)
+        if args.terminal:
+            chunks, _ = bench.run_once(args.terminal, [(bench.TITLE_WAIT, b' '),
+                                                       (bench.CLOSING_WAIT, b' ')])
+            row['threaded'].append(analyse_pane('threaded', chunks))
+    os.sched_setaffinity(0, args.all_cpus)
+    return row
+
+
+def ms(value, fine=False):
+    """Whole milliseconds, as the page stamps its prints; a terminal's in tenths."""
+    return f'{value:.1f}' if fine else f'{value:.0f}'
+
+
+def spread(values, fine=False):
+    if not values:
+        return '-'
+    return ' / '.join(ms(v, fine) for v in (bench.percentile(values, 0.5),
+                                            bench.percentile(values, 0.99), max(values)))
+
+
+def garble_cell(runs):
+    broken = sum(r['broken'] for r in runs)
+    stretches = sum(r['stretches'] for r in runs)
+    seen = sum(1 for r in runs if any(ms >= VISIBLE_MS for ms in r['shown']))
+    longest = max((ms for r in runs for ms in r['shown']), default=0)
+    return f'{broken} of {stretches}; {seen} of {len(runs)} runs, longest {longest:.0f} ms'
+
+
+def cpus_text(cpus):
+    return f'{len(cpus)} ({bench.format_cpus(cpus)})'
+
+
+def table(results):
+    """Markdown rows: per processor setting the terminal first, then each browser's page."""
+    lines = ['| processors | where | panes | bells p50 / p99 / max, ms | new second on the '
+             'screen p50 / p99 / max, ms | each alarm\'s new second p99, ms | threaded: '
+             'stretches not one line; runs with a garbled screen on view ≥ '
+             f'{VISIBLE_MS} ms, longest | locked: stretches not one line | frames per second '
+             '(longest gap, ms) | CPU used, processors |',
+             '|---|---|---|---|---|---|---|---|---|---|']
+    for terminal in results['terminal']:
+        cpus = terminal['cpus']
+        threaded = terminal['threaded']
+        cells = ['-'] * 3 + ['-']
+        if threaded:
+            cells = [spread([v for r in threaded for v in r['bells']], True),
+                     spread([v for r in threaded for v in r['screen']], True),
+                     ms(bench.percentile([v for r in threaded for v in r['alarm']], 0.99), True),
+                     garble_cell(threaded)]
+        reference = (f'reference line {spread(terminal["reference"], True)}'
+                     if terminal['reference'] else '-')
+        lines.append(f'| {cpus_text(cpus)} | terminal | threaded alone | {cells[0]} | '
+                     f'{cells[1]}; {reference} | {cells[2]} | {cells[3]} | - | - | - |')
+        for setting in results['page']:
+            if setting['cpus'] != cpus:
+                continue
+            programs = setting['programs']
+            every = [r for runs in programs.values() for r in runs]
+            locked = [r for name, runs in programs.items() if name.startswith('locked')
+                      for r in runs]
+            runs = setting['runs']
+            lines.append(
+                f'| {cpus_text(cpus)} | {setting["browser"]} | {setting["panes"]} | '
+                f'{spread([v for r in every for v in r["bells"]])} | '
+                f'{spread([v for r in every for v in r["screen"]])} | '
+                f'{ms(bench.percentile([v for r in every for v in r["alarm"]], 0.99))} | '
+                f'{garble_cell(programs.get("threaded", []))} | '
+                + (f'{sum(r["broken"] for r in locked)} of {sum(r["stretches"] for r in locked)}'
+                   if locked else '-') + ' | '
+                f'{statistics.mean(r["fps"] for r in runs):.0f} '
+                f'({max(r["longest frame"] for r in runs):.0f}) | '
+                f'{statistics.mean(r["processors"] for r in runs):.1f} |')
+    return lines
+
+
+def describe(results):
+    versions = sorted({f'{s["browser"]} {s["version"]}' for s in results['page']})
+    cores = sorted({(s['browser'], len(s['cpus']), s['cores']) for s in results['page']})
+    return (f'{results["label"]}: {results["date"][:16].replace("T", " ")} UTC, {results["runs"]} '
+            f'runs per row, load average {results["load"]:.1f} at the start; '
+            + ', '.join(versions) + '; navigator.hardwareConcurrency '
+            + ', '.join(f'{c} for {b} on {n}' for b, n, c in cores) + '.')
+
+
+def page(results, before):
+    lines = ['# The page on few processors', '',
+             'Written whole by `tools/web-bench.sh` (`bench/web_bench.py`); do not edit by hand.',
+             '',
+             'Each row is the alarm page in a headless browser pinned with `taskset` to the '
+             'processors named, driven by `tests/web/bench.js`: the four panes at once, or the '
+             'threaded program alone (`?programs=threaded`). Times are those at which a print '
+             'reached the page (the first field of `window.alarmPanes[i].log`), counted from the '
+             'true second boundary: a bell from the second its alarm is due, a new second on '
+             'the screen from its first redraw of that second, and each alarm\'s own first '
+             'redraw of each second. Stretches between two clears that are not one whole status '
+             'line are counted as the terminal benchmark (`bench/bench.py`) counts them; a '
+             f'garbled screen is on view from its clear to the next one, and counted here when '
+             f'that lasts {VISIBLE_MS} ms or more. Frames per second and the longest gap between '
+             'two frames are those of the page while the alarms ran; CPU is that of the browser '
+             'and all its processes, in processors. The terminal row is the same processors '
+             'with a pseudo-terminal: the threaded program and the reference, which only '
+             'writes a line per new second.', '',
+             describe(results), '', *table(results)]
+    if before:
+        lines += ['', '## Before', '', describe(before), '', *table(before)]
+    return '\n'.join(lines) + '\n'
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--node-modules', required=True)
+    parser.add_argument('--cpus', action='append', required=True,
+                        help='one processor setting, e.g. 0,1; give it once per setting')
+    parser.add_argument('--runs', type=int, default=3)
+    parser.add_argument('--browsers', default='chromium,firefox')
+    parser.add_argument('--panes', default='four,one')
+    parser.add_argument('--reference', help='the reference program (bench/reference.cpp)')
+    parser.add_argument('--terminal', help='alarms_threaded built for this machine')
+    parser.add_argument('--label', default='measured')
+    parser.add_argument('--save', help='JSON file for the figures')
+    parser.add_argument('--before', help='JSON file of an earlier --save, shown below')
+    parser.add_argument('--out', help='the Markdown page to write')
+    args = parser.parse_args()
+    args.all_cpus = sorted(os.sched_getaffinity(0))
+
+    results = {'label': args.label, 'date': datetime.datetime.now(datetime.timezone.utc)
+               .isoformat(), 'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],
+               'page': []}
+    for text in args.cpus:
+        cpus = bench.parse_cpus(text)
+        if args.reference or args.terminal:
+            print(f'terminal on CPUs {text} ...', flush=True)
+            results['terminal'].append(run_terminal(args, cpus))
+        else:
+            results['terminal'].append({'cpus': sorted(cpus), 'reference': [], 'threaded': []})
+        for browser in args.browsers.split(','):
+            for panes in args.panes.split(','):
+                print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
+                results['page'].append(run_page(args, cpus, browser, panes))
+    before = None
+    if args.before:
+        with open(args.before) as f:
+            before = json.load(f)
+    text = page(results, before)
+    print(text)
+    if args.save:
+        with open(args.save, 'w') as f:
+            json.dump(results, f)
+    if args.out:
+        with open(args.out, 'w') as f:
+            f.write(text)
+
+
+if __name__ == '__main__':
+    main()

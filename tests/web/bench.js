@@ -1,0 +1,114 @@
+'use strict';
+// Runs the alarm page a few times in one browser for bench/web_bench.py and writes down, per
+// run, what each pane's terminal received, how many frames the page drew and the CPU the
+// browser used while the alarms ran.
+//   node bench.js URL chromium|firefox BROWSER_PATH RUNS OUT.json
+// The caller pins this process to the processors of the setting; the browser inherits them.
+
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const puppeteer = require('puppeteer-core');
+
+const [url, kind, browserPath, runsText, outPath] = process.argv.slice(2);
+const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// The starting key early in a second, as in drive.js: a thread that began only in the next
+// second would never draw second 0.
+async function earlyInSecond() {
+  while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
+}
+
+// CPU seconds used so far by the browser and every process below it.
+function cpuSeconds(rootPid) {
+  const stats = new Map();
+  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
+    try {
+      const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(pid), {ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])});
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const inTree = pid => pid === rootPid || (stats.has(pid) && pid > 1 && inTree(stats.get(pid).ppid));
+  let ticks = 0;
+  for (const [pid, stat] of stats) if (inTree(pid)) ticks += stat.ticks;
+  return ticks / TICKS;
+}
+
+const allHave = text => window.alarmPanes.length > 0 &&
+    window.alarmPanes.every(entry => entry && entry.log.map(item => item[1]).join('').includes(text));
+
+// Counts the page's frames from the key on, and the longest wait between two of them.
+function countFrames() {
+  const frames = {count: 0, longest: 0, last: performance.now(), on: true};
+  window.benchFrames = frames;
+  const tick = now => {
+    frames.count += 1;
+    frames.longest = Math.max(frames.longest, now - frames.last);
+    frames.last = now;
+    if (frames.on) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+async function launch() {
+  if (kind === 'firefox') {
+    return puppeteer.launch({browser: 'firefox', executablePath: browserPath,
+                             protocol: 'webDriverBiDi', headless: true,
+                             defaultViewport: {width: 1280, height: 900}});
+  }
+  const args = ['--autoplay-policy=no-user-gesture-required'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({executablePath: browserPath, headless: true, args,
+                           defaultViewport: {width: 1280, height: 900}});
+}
+
+async function main() {
+  const result = {browser: kind, version: '', cores: 0, runs: [], errors: []};
+  const browser = await launch();
+  try {
+    result.version = await browser.version();
+    const pid = browser.process().pid;
+    const page = await browser.newPage();
+    page.on('pageerror', error => result.errors.push(String(error)));
+    for (let run = 0; run < Number(runsText); run++) {
+      await page.goto(url, {waitUntil: 'load'});
+      result.cores = await page.evaluate(() => navigator.hardwareConcurrency);
+      await page.waitForFunction(allHave, {timeout: 60000}, '(mit bel. Taste weiter)');
+      await sleep(300);
+      await earlyInSecond();
+      await page.evaluate(countFrames);
+      const cpuBefore = cpuSeconds(pid);
+      const startAt = Date.now();
+      await page.keyboard.press(' ');
+      await page.waitForFunction(allHave, {timeout: 60000, polling: 200},
+                                 'Beendigung mit bel. Taste');
+      const endAt = Date.now();
+      const cpu = cpuSeconds(pid) - cpuBefore;
+      const frames = await page.evaluate(() => {
+        window.benchFrames.on = false;
+        return window.benchFrames;
+      });
+      await page.keyboard.press('x');
+      await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
+                                 {timeout: 20000});
+      const panes = await page.evaluate(() => window.alarmPanes.map(entry => ({
+        name: entry.name, log: entry.log, garbled: entry.garbled === undefined ? null : entry.garbled,
+      })));
+      result.runs.push({startAt, endAt, cpu, frames: frames.count, longestFrame: frames.longest,
+                        panes});
+      result.errors.push(...await page.evaluate(() => window.alarmErrors));
+    }
+  } finally {
+    await browser.close();
+  }
+  fs.writeFileSync(outPath, JSON.stringify(result));
+}
+
+main().catch(error => {
+  console.error(error);
+  process.exit(1);
+});

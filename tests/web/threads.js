@@ -1,0 +1,104 @@
+'use strict';
+// Drives the alarm page for threads_test.py: one run of all four panes, with each pane's
+// timeline looked at while the alarms run and after; a garbled screen fed to a timeline of its
+// own and shown again; and the page with ?programs=threaded.
+//   node threads.js URL BROWSER OUT.json
+
+const fs = require('fs');
+const puppeteer = require('puppeteer-core');
+
+const [url, browserPath, outPath] = process.argv.slice(2);
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+const allHave = text => window.alarmPanes.length > 0 &&
+    window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
+
+// What each pane's timeline shows now.
+function readTimelines() {
+  return [...document.querySelectorAll('.pane')].map(pane => ({
+    name: pane.querySelector('h2').textContent,
+    ticks: pane.querySelectorAll('.timeline svg .tick').length,
+    bells: pane.querySelectorAll('.timeline svg .bell').length,
+    garbles: pane.querySelectorAll('.timeline svg .garble').length,
+    count: pane.querySelector('.timeline .garbled').textContent,
+  }));
+}
+
+// Two threads' redraws interleaved, as the unlocked program makes them, then a whole one; the
+// garbled screen's mark is clicked and what it shows again is read back.
+async function replayFixture() {
+  const CLEAR = '\x1b[H\x1b[2J';
+  const line = (idx, tj) => [`\n\r       [Idx:${idx}]   Zeit:${String(tj).padStart(3)}  [Weckzeiten:`,
+                             '   5', '  10', '  15', '   8', '   7', ']\r'];
+  const box = document.createElement('div');
+  document.body.append(box);
+  const timeline = AlarmTimeline.create(box);
+  // The title, the clear that ends it, then the redraws of threads 1 and 2 begin at once.
+  const prints = [[0, 'title'], [0, CLEAR], [1, CLEAR], [2, CLEAR]];
+  const [first, second] = [line(1, 3), line(2, 3)];
+  prints.push([2, second[0]], [1, first[0]], [1, first[1]], [2, second[1]]);
+  prints.push([1, CLEAR], ...line(0, 3).map(text => [1, text]), [1, CLEAR]);
+  let at = 1700000003000;
+  for (const [thread, text] of prints) timeline.add(at++, text, thread);
+  await new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const marks = box.querySelectorAll('.garble');
+  // The first garbled screen is empty (thread 2 cleared what thread 1 had just cleared); the
+  // second holds both threads' text.
+  if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click'));
+  const again = box.querySelector('.again pre');
+  const result = {garbled: timeline.garbled, stretches: timeline.stretches, marks: marks.length,
+                  shown: again ? again.textContent : null,
+                  threads: again ? [...again.querySelectorAll('span')]
+                                       .filter(span => span.textContent.trim())
+                                       .map(span => span.title) : []};
+  box.remove();
+  return result;
+}
+
+async function main() {
+  const result = {errors: []};
+  const browser = await puppeteer.launch({
+    executablePath: browserPath, headless: true,
+    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
+  });
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', error => result.errors.push(String(error)));
+    await page.goto(url, {waitUntil: 'load'});
+    result.fixture = await page.evaluate(replayFixture);
+    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
+    await page.keyboard.press(' ');
+    await sleep(3500);
+    result.during = await page.evaluate(readTimelines);
+    await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+    await sleep(300);
+    result.after = await page.evaluate(readTimelines);
+    result.panes = await page.evaluate(() => window.alarmPanes);
+    await page.keyboard.press('x');
+    await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
+                               {timeout: 10000});
+    // The timeline stays once the program has ended.
+    result.ended = await page.evaluate(readTimelines);
+    result.errors.push(...await page.evaluate(() => window.alarmErrors));
+
+    await page.goto(url + '?programs=threaded', {waitUntil: 'load'});
+    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    result.chosen = await page.evaluate(() => ({
+      panes: [...document.querySelectorAll('.pane h2')].map(title => title.textContent),
+      entries: window.alarmPanes.map(entry => entry.name),
+      ticked: [...document.querySelectorAll('header .choice input:checked')]
+                  .map(box => box.value),
+    }));
+    result.errors.push(...await page.evaluate(() => window.alarmErrors));
+  } finally {
+    await browser.close();
+  }
+  fs.writeFileSync(outPath, JSON.stringify(result));
+}
+
+main().catch(error => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Whose print is where on the alarm page: threads, garbled screens, timelines, the choice.
+
+usage: threads_test.py --site FOLDER --node-modules FOLDER [--browser PATH]
+
+Serves the built page, lets threads.js run all four programs once and load ?programs=threaded,
+and checks that every print carries the thread that made it (the status line of alarm n from
+thread n + 1 in the threaded programs, everything from thread 0 in the sequential one), that
+each pane's garbled count is the one the terminal benchmark counts from its log and the one it
+shows, that each timeline grows while the alarms run and holds every redraw and bell once they
+have, that a garbled screen is shown again with each character's thread, and that
+?programs=threaded shows that pane alone.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path[:0] = [os.path.join(ROOT, 'tests', 'e2e'), os.path.join(ROOT, 'bench')]
+
+import bench  # noqa: E402
+from harness import STATUS, Failure  # noqa: E402
+
+THREADED = {'alarms_threaded', 'alarms_locked', 'alarms_locked_wide'}
+
+
+def chunks_of(log):
+    return [(entry[0] / 1000, entry[1].encode().replace(b'\n', b'\r\n')) for entry in log]
+
+
+def check_threads(entry):
+    """Each print's thread: main's title and closing prompt, and each redraw's first print from
+    the thread of its alarm."""
+    name, log = entry['name'], entry['log']
+    threads = [item[2] for item in log]
+    if any(not isinstance(thread, int) or not 0 <= thread <= 5 for thread in threads):
+        raise Failure(f'{name}: prints without a thread 0 to 5: {sorted(set(map(str, threads)))}')
+    if name not in THREADED and set(threads) != {0}:
+        raise Failure(f'{name}: one thread only, yet prints from {sorted(set(threads))}')
+    for item in log[:3] + log[-2:]:
+        if item[2] != 0:
+            raise Failure(f'{name}: {item[1]!r} of the title or closing from thread {item[2]}')
+    wrong = []
+    for at, text, thread, made in log:
+        match = STATUS.search(text.encode().replace(b'\n', b'\r\n'))
+        if match and name in THREADED and thread != int(match.group(1)) + 1:
+            wrong.append((int(match.group(1)), thread))
+        if not 0 <= at - made < 5000:
+            raise Failure(f'{name}: printed at {made}, reached the page at {at}')
+    if wrong:
+        raise Failure(f'{name}: status lines (alarm, thread) not from thread alarm + 1: {wrong}')
+
+
+def check_run(result):
+    for entry, during, after, ended in zip(result['panes'], result['during'], result['after'],
+                                           result['ended']):
+        name = entry['name']
+        check_threads(entry)
+        figures = bench.analyse(chunks_of(entry['log']))
+        broken, stretches = figures['broken'], figures['stretches']
+        if entry['garbled'] != broken:
+            raise Failure(f'{name}: the page counts {entry["garbled"]} garbled screens, its log '
+                          f'{broken} of {stretches}')
+        if after['count'] != f'Vermischte Bildschirme: {broken} von {stretches}':
+            raise Failure(f'{name}: the page shows {after["count"]!r}, its log {broken} of '
+                          f'{stretches}')
+        redraws = len(STATUS.findall(b''.join(c for _, c in chunks_of(entry['log']))))
+        if not 0 < during['ticks'] < after['ticks'] == redraws:
+            raise Failure(f'{name}: timeline ticks {during["ticks"]} while running, '
+                          f'{after["ticks"]} after, for {redraws} redraws')
+        if (after['bells'], after['garbles']) != (5, broken):
+            raise Failure(f'{name}: timeline has {after["bells"]} bells and {after["garbles"]} '
+                          f'garbled marks, the log 5 and {broken}')
+        if ended != after:
+            raise Failure(f'{name}: the timeline changed when the program ended: {ended}')
+        print(f'ok {name}: threads of {len(entry["log"])} prints, {broken} of {stretches} '
+              f'garbled, timeline {during["ticks"]} then {after["ticks"]} redraws')
+
+
+def check_fixture(fixture):
+    """Thread 2 cleared right after thread 1, then their status lines interleave: two garbled
+    screens of three, and the second shown again as the terminal drew it."""
+    prefix = '       [Idx:{}]   Zeit:  3  [Weckzeiten:'
+    want = '\n' + prefix.format(2) + '\n' + prefix.format(1) + '   5   5\n'
+    letters = len(prefix.replace(' ', '')) - 2  # without the braces
+    threads = ['Thread 2'] * (letters + 1) + ['Thread 1'] * (letters + 2) + ['Thread 2']
+    got = (fixture['garbled'], fixture['stretches'], fixture['marks'], fixture['shown'])
+    if got != (2, 3, 2, want) or fixture['threads'] != threads:
+        raise Failure(f'a garbled screen fed to a timeline: garbled, stretches, marks and the '
+                      f'screen shown again {got}, its threads {fixture["threads"]}')
+
+
+def serve(site):
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, 'web', 'serve.py'), '--quiet',
+                               '--port', '0', site], stdout=subprocess.PIPE, text=True)
+    match = re.search(r'http://127\.0\.0\.1:\d+/', server.stdout.readline())
+    if not match:
+        server.kill()
+        raise Failure('the server did not start')
+    return server, match.group(0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--node-modules', required=True)
+    parser.add_argument('--browser', default='/usr/bin/chromium')
+    args = parser.parse_args()
+    started = time.monotonic()
+    server, url = serve(args.site)
+    try:
+        with tempfile.TemporaryDirectory(prefix='alarms-threads-') as folder:
+            out = os.path.join(folder, 'threads.json')
+            subprocess.run(['node', os.path.join(HERE, 'threads.js'), url, args.browser, out],
+                           env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+                           timeout=150)
+            with open(out) as f:
+                result = json.load(f)
+        if result['errors']:
+            raise Failure('errors in the page: ' + '; '.join(result['errors']))
+        check_fixture(result['fixture'])
+        check_run(result)
+        chosen = result['chosen']
+        if chosen != {'panes': ['alarms_threaded'], 'entries': ['alarms_threaded'],
+                      'ticked': ['threaded']}:
+            raise Failure(f'?programs=threaded shows {chosen}')
+    except (Failure, subprocess.SubprocessError) as failure:
+        print(f'FAIL web threads: {failure}')
+        return 1
+    finally:
+        server.kill()
+        server.wait()
+    print(f'ok web threads ({time.monotonic() - started:.1f} s)')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Measures the alarm page in headless Chromium and Firefox on few processors, beside a terminal
+# on the same ones, and writes docs/web-bench.md whole (bench/web_bench.py says what is counted).
+#   tools/web-bench.sh                                   3 runs a row; all CPUs, the first 2, 1
+#   tools/web-bench.sh --cpus 12,13,14 --cpus 12,13 --cpus 12   these settings instead
+#   RUNS=5 BEFORE=old.json tools/web-bench.sh ...        more runs; an earlier --save shown below
+# Each setting runs the terminal's reference and threaded program, then each browser with all
+# four panes and with the threaded pane alone. About 15 minutes with 3 runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/deps.sh cmake ninja-build g++ emscripten nodejs chromium firefox-esr python3-pexpect \
+  python3-pyte
+cmake --preset web > /dev/null
+cmake --build --preset web > /dev/null
+cmake --preset release > /dev/null
+cmake --build --preset release --target bench_reference alarms_threaded > /dev/null
+
+settings=("$@")
+if [[ ${#settings[@]} -eq 0 ]]; then
+  read -ra cpus <<< "$(/usr/bin/python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')"
+  all=$(IFS=,; echo "${cpus[*]}")
+  settings=(--cpus "$all")
+  [[ ${#cpus[@]} -gt 2 ]] && settings+=(--cpus "${cpus[0]},${cpus[1]}")
+  [[ ${#cpus[@]} -gt 1 ]] && settings+=(--cpus "${cpus[0]}")
+fi
+mkdir -p build/web-bench
+exec /usr/bin/python3 bench/web_bench.py --site build/web/web/site \
+  --node-modules build/web/tests/web/npm/node_modules --runs "${RUNS:-3}" \
+  --reference build/release/bench/bench_reference --terminal build/release/programs/alarms_threaded \
+  --label "commit $(git rev-parse --short HEAD)" --save build/web-bench/results.json \
+  ${BEFORE:+--before "$BEFORE"} --out docs/web-bench.md "${settings[@]}"
