@@ -201,14 +201,15 @@ async function main() {
     result.titleScreens = await page.evaluate(readScreens);
     result.titleStates = await page.evaluate(states);
 
-    // Tab walks the controls and then the panes, and starts nothing.
+    // Tab walks the controls and then the panes, up to the first terminal, and starts nothing.
     result.focus = [];
-    for (let n = 0; n < 4; n++) {
+    for (let n = 0; n < 20; n++) {
       await page.keyboard.press('Tab');
       result.focus.push(await page.evaluate(() => {
         const focused = document.activeElement;
         return focused.id || focused.tagName.toLowerCase() + '.' + focused.className.split(' ')[0];
       }));
+      if (result.focus[n].startsWith('textarea.')) break;
     }
     await page.keyboard.down('Shift');
     await page.keyboard.press('Tab');

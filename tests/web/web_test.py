@@ -172,9 +172,11 @@ def check_page(result, plain):
     if (result['reloads'], result['workers']) != want:
         raise Failure(f'{result["reloads"]} reloads and {result["workers"]} service workers, '
                       f'expected {want}')
-    if result['focus'] != FOCUS_ORDER:
-        raise Failure(f'Tab, Tab, Tab, Tab, Shift+Tab focused {result["focus"]}, expected '
-                      f'{FOCUS_ORDER}')
+    focus = result['focus']
+    if focus[:2] != FOCUS_ORDER[:2] or focus[-3:] != FOCUS_ORDER[2:] or any(
+            name in FOCUS_ORDER[2:] for name in focus[2:-3]):
+        raise Failure(f'Tab up to the first terminal, then Shift+Tab, focused {focus}, expected '
+                      f'{FOCUS_ORDER[:2]}, the header\'s other controls, then {FOCUS_ORDER[2:]}')
     for what, phase in [('titleStates', 'Titel'), ('closingStates', 'Schlussbild'),
                         ('endStates', 'beendet')]:
         if not all(state.startswith(phase) for state in result[what]):
