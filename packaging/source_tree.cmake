@@ -1,0 +1,38 @@
+# The files of the source package, copied into a folder of their own for cpack: those git
+# tracks; in an unpacked source package, where there is no git, all but what .gitignore names.
+function(alarms_stage_sources source tree)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND git -C ${source} ls-files -z OUTPUT_VARIABLE listed
+                  RESULT_VARIABLE failed ERROR_QUIET)
+  if(NOT failed)
+    # NUL-separated, so that no name is split.
+    string(REPLACE "\\" "\\\\" listed "${listed}")
+    string(REPLACE ";" "\\;" listed "${listed}")
+    string(ASCII 0 nul)
+    string(REPLACE "${nul}" ";" files "${listed}")
+    list(FILTER files EXCLUDE REGEX "^$")
+  else()
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${source} ${source}/*)
+    list(FILTER files EXCLUDE REGEX "^\\.git(/|$)")
+    file(STRINGS ${source}/.gitignore patterns REGEX "^[^#]")
+    foreach(pattern IN LISTS patterns)
+      # A pattern with a leading slash matches at the top only, one without at any depth.
+      string(REGEX REPLACE "/$" "" pattern "${pattern}")
+      string(REPLACE "." "\\." pattern "${pattern}")
+      string(REPLACE "*" "[^/]*" pattern "${pattern}")
+      if(pattern MATCHES "^/")
+        string(REGEX REPLACE "^/" "^" regex "${pattern}(/|$)")
+      else()
+        set(regex "(^|/)${pattern}(/|$)")
+      endif()
+      list(FILTER files EXCLUDE REGEX "${regex}")
+    endforeach()
+  endif()
+  foreach(file IN LISTS files)
+    # A tracked file deleted but not yet committed is left out.
+    if(EXISTS ${source}/${file} OR IS_SYMLINK ${source}/${file})
+      get_filename_component(folder ${tree}/${file} DIRECTORY)
+      file(COPY ${source}/${file} DESTINATION ${folder})
+    endif()
+  endforeach()
+endfunction()
