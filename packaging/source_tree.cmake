@@ -2,14 +2,12 @@
 # tracks; in an unpacked source package, where there is no git, all but what .gitignore names.
 function(alarms_stage_sources source tree)
   file(REMOVE_RECURSE ${tree})
-  execute_process(COMMAND git -C ${source} ls-files -z OUTPUT_VARIABLE listed
-                  RESULT_VARIABLE failed ERROR_QUIET)
+  # Names unquoted, one a line (CMake strings hold no NUL for -z).
+  execute_process(COMMAND git -C ${source} -c core.quotepath=off ls-files
+                  OUTPUT_VARIABLE listed RESULT_VARIABLE failed ERROR_QUIET)
   if(NOT failed)
-    # NUL-separated, so that no name is split.
-    string(REPLACE "\\" "\\\\" listed "${listed}")
     string(REPLACE ";" "\\;" listed "${listed}")
-    string(ASCII 0 nul)
-    string(REPLACE "${nul}" ";" files "${listed}")
+    string(REPLACE "\n" ";" files "${listed}")
     list(FILTER files EXCLUDE REGEX "^$")
   else()
     file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${source} ${source}/*)

@@ -1,6 +1,8 @@
-# the release packages: contents checked, the .deb installed and run from PATH, the .zip under Wine
+# the release packages: contents, lintian, checksums, two packings alike, manual pages; the .deb installed and run, the ARM .debs under qemu, the .tar.gz in Debian 11, the .zip under Wine
 packages=(cmake ninja-build g++ googletest dpkg-dev file findutils g++-mingw-w64-i686-posix wine
-  wine32:i386 python3-pexpect python3-pyte)
+  wine32:i386 python3-pexpect python3-pyte lintian mandoc man-db debootstrap qemu-user
+  g++-arm-linux-gnueabihf g++-aarch64-linux-gnu libc6:armhf libstdc++6:armhf libgcc-s1:armhf
+  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
 
 # Compares the file names on standard input with the expected ones and lists them.
 expect_files() {
@@ -19,8 +21,50 @@ full_runs() {
   printf '%s\n' "${@:2}" | xargs -P 2 -I '{}' /usr/bin/python3 tests/e2e/e2e.py $1 '{}' full_run
 }
 
+# The files of a .deb, without the folders.
+deb_files() { dpkg-deb --fsys-tarfile "$1" | tar -t | grep -v '/$'; }
+
+# A root for qemu-user that holds the .deb and the packages its Depends names, for the
+# architecture of the .deb, and nothing else: the programs run there only if Depends is right.
+# The packages downloaded are kept in the build folder for the next run.
+arm_root() {
+  local deb=$1 root=$2 arch depends package file
+  arch=$(dpkg-deb -f "$deb" Architecture)
+  depends=$(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/[ |]//g; s/,/ /g')
+  rm -rf "$root"
+  mkdir -p "$root" "$root.debs"
+  dpkg -x "$deb" "$root"
+  for package in $depends; do
+    file=$(find "$root.debs" -name "${package}_*_$arch.deb" | head -1)
+    if [[ -z $file ]]; then
+      (cd "$root.debs" && apt-get download -qq "$package:$arch")
+      file=$(find "$root.debs" -name "${package}_*_$arch.deb" | head -1)
+    fi
+    dpkg -x "$file" "$root"
+  done
+  # Debian's dynamic loaders: /lib/ld-linux-armhf.so.3 and /lib/ld-linux-aarch64.so.1 in the
+  # multiarch folders that /lib points into on a merged-/usr system.
+  [[ -e $root/lib ]] || ln -s usr/lib "$root/lib"
+}
+
+# A minimal Debian 11 (glibc 2.31) in build/debian11-root, made once by debootstrap from the
+# mirror apt uses here, then kept.
+debian11_root() {
+  local root=build/debian11-root mirror
+  [[ -e $root/.complete ]] && return 0
+  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2> /dev/null | grep -v security |
+    head -1)
+  mirror=${mirror:-http://deb.debian.org/debian}
+  rm -rf "$root"
+  echo "debootstrap of Debian 11 into $root from $mirror ..."
+  debootstrap --variant=minbase bullseye "$root" "$mirror" > build/debian11-root.log 2>&1 ||
+    { tail -20 build/debian11-root.log >&2; return 1; }
+  touch "$root/.complete"
+}
+
 stage() {
-  local version names=() exes name deb tgz zip bindir
+  local version names=() exes name deb tgz zip bindir debs=() arch preset packages_made=()
+  local lint out file man_de man_en archive root run=()
   version=$(sed -n 's/^project(alarms VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
   for name in sequential threaded locked locked_wide; do names+=("alarms_$name"); done
   exes=("${names[@]/%/.exe}")
@@ -31,25 +75,101 @@ stage() {
   installed=
   trap '[[ -z $installed ]] || dpkg -r alarms > /dev/null; wineserver -w 2> /dev/null || true' EXIT
 
-  cmake --preset release > /dev/null
-  cmake --build --preset release
-  cpack --preset release
-  cmake --preset mingw-i686 > /dev/null
-  cmake --build --preset mingw-i686
-  cpack --preset mingw-i686
-  deb=build/release/alarms_${version}_$(dpkg --print-architecture).deb
-  tgz=build/release/alarms-$version-Linux.tar.gz
-  zip=build/mingw-i686/alarms-$version-win32.zip
-  ls -l "$deb" "$tgz" "$zip"
+  # Each preset packed twice, the second time into repack/: the two must be the same bytes.
+  for preset in release mingw-i686 linux-armhf linux-aarch64; do
+    cmake --preset "$preset" > /dev/null
+    cmake --build --preset "$preset"
+    rm -f build/"$preset"/*.deb build/"$preset"/*.tar.gz build/"$preset"/*.zip build/"$preset"/*.sha256
+    cpack --preset "$preset" > /dev/null
+    rm -rf build/"$preset"/repack
+    cpack --preset "$preset" -B "$PWD/build/$preset/repack" > /dev/null
+    for file in build/"$preset"/*.{deb,tar.gz,zip}; do
+      [[ -e $file ]] || continue
+      cmp "$file" "build/$preset/repack/${file##*/}" ||
+        { echo "$file: a second packing differs" >&2; return 1; }
+      packages_made+=("$file")
+    done
+  done
+  echo "packed twice, the same bytes: ${packages_made[*]}"
+  cmake --build --preset release --target package_source > /dev/null
+  packages_made+=("build/release/alarms-$version-Source.tar.gz")
 
-  dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' |
-    expect_files "$deb" "${names[@]/#/./usr/bin/}"
-  tar -tzf "$tgz" | grep -v '/$' | expect_files "$tgz" "${names[@]/#/alarms-$version-Linux/bin/}"
-  cmake -E tar tf "$zip" | grep -v '/$' |
-    expect_files "$zip" "${exes[@]/#/alarms-$version-win32/}" "alarms-$version-win32/LIESMICH.txt"
-  dpkg-deb -f "$deb" Version Depends
-  [[ $(dpkg-deb -f "$deb" Version) == "$version" ]]
-  dpkg-deb -f "$deb" Depends | grep -q 'libc6.*libstdc++6'
+  deb=build/release/alarms_${version}_$(dpkg --print-architecture).deb
+  debs=("$deb" "build/linux-armhf/alarms_${version}_armhf.deb"
+    "build/linux-aarch64/alarms_${version}_arm64.deb")
+  tgz=build/release/alarms-$version-linux-x86_64-static.tar.gz
+  zip=build/mingw-i686/alarms-$version-win32.zip
+  ls -l "${packages_made[@]}"
+  for file in "${packages_made[@]}"; do
+    (cd "${file%/*}" && sha256sum -c "${file##*/}.sha256")
+  done
+
+  man_en=("${names[@]/#/usr/share/man/man1/}")
+  man_en=("${man_en[@]/%/.1.gz}")
+  man_de=("${names[@]/#/usr/share/man/de/man1/}")
+  man_de=("${man_de[@]/%/.1.gz}")
+  for file in "${debs[@]}"; do
+    deb_files "$file" | expect_files "$file" "${names[@]/#/./usr/bin/}" "${man_en[@]/#/./}" \
+      "${man_de[@]/#/./}" ./usr/share/doc/alarms/copyright ./usr/share/doc/alarms/changelog.gz \
+      ./usr/share/lintian/overrides/alarms
+    [[ $(dpkg-deb -f "$file" Version) == "$version" ]]
+    arch=${file%.deb}
+    arch=${arch##*_}
+    [[ $(dpkg-deb -f "$file" Architecture) == "$arch" ]]
+    echo "  Depends: $(dpkg-deb -f "$file" Depends)"
+    dpkg-deb -f "$file" Depends | grep -q 'libc6.*libstdc++6'
+  done
+  archive=alarms-$version-linux-x86_64-static
+  tar -tzf "$tgz" | grep -v '/$' | expect_files "$tgz" "${names[@]/#/$archive/bin/}" \
+    "${man_en[@]/#usr/$archive}" "${man_de[@]/#usr/$archive}" "$archive/LICENSE" \
+    "$archive/LIESMICH.txt"
+  cmake -E tar tf "$zip" | grep -v '/$' | expect_files "$zip" "${exes[@]/#/alarms-$version-win32/}" \
+    "alarms-$version-win32/LIESMICH.txt" "alarms-$version-win32/LICENSE.txt"
+  tar -tzf "build/release/alarms-$version-Source.tar.gz" | grep -v '/$' |
+    sed "s|^alarms-$version-Source/||" | sort > build/release/source-files
+  if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    diff <(git ls-files | sort) build/release/source-files ||
+      { echo "the source package does not hold exactly the files git tracks" >&2; return 1; }
+  fi
+  if grep '^build/' build/release/source-files; then
+    echo "the source package holds build output" >&2
+    return 1
+  fi
+  echo "the source package holds $(wc -l < build/release/source-files) files, none under build/"
+
+  # Every program in the Linux packages: hardened (lintian checks that of the .debs) and
+  # without a .comment section; the archive's linked statically.
+  rm -rf build/release/unpacked
+  mkdir -p build/release/unpacked
+  for file in "${debs[@]}"; do
+    dpkg -x "$file" "build/release/unpacked/$(dpkg-deb -f "$file" Architecture)"
+  done
+  tar -xzf "$tgz" -C build/release/unpacked
+  for file in build/release/unpacked/*/usr/bin/* build/release/unpacked/"$archive"/bin/*; do
+    ! readelf -S "$file" | grep -q '\.comment' || { echo "$file has a .comment section" >&2; return 1; }
+  done
+  for file in build/release/unpacked/"$archive"/bin/*; do
+    file "$file" | grep -q 'static-pie linked' || { file "$file" >&2; return 1; }
+  done
+
+  # lintian: no error, no warning, no hardening tag; overrides only with their reasons
+  # (packaging/lintian-overrides).
+  lint=$(lintian --pedantic --display-info --show-overrides "${debs[@]}" 2>&1 |
+    grep -v 'running with root privileges' || true)
+  echo "lintian --pedantic --display-info on ${debs[*]}:"
+  sed 's/^/  /' <<< "${lint:-(nothing)}"
+  if grep -E '^[EW]: |hardening' <<< "$lint"; then
+    echo "lintian: the lines above are errors, warnings or hardening tags" >&2
+    return 1
+  fi
+
+  # The manual pages: lint clean for mandoc and for man (groff) alike.
+  out=$(for file in build/release/man/*/*.1; do
+    mandoc -T lint "$file"
+    man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 > /dev/null
+  done)
+  [[ -z $out ]] || { echo "$out" >&2; return 1; }
+  echo "manual pages lint clean: $(ls build/release/man/*/*.1 | wc -l) pages"
 
   # As root the .deb is installed and removed again at the end; otherwise, or if the machine
   # already has it, unpacked with dpkg -x, and its folder put first on PATH.
@@ -71,7 +191,42 @@ stage() {
     [[ $(command -v "$name") == "$bindir/$name" ]] ||
       { echo "$name on PATH is $(command -v "$name"), not $bindir/$name" >&2; return 1; }
   done
+  # man finds the pages where the .deb put them: German for German, English otherwise.
+  export MANPATH=${bindir%/bin}/share/man
+  man -L de_DE.UTF-8 -P cat alarms_locked 2> /dev/null | grep -q BESCHREIBUNG ||
+    { echo "man alarms_locked: no German page under $MANPATH" >&2; return 1; }
+  man -L C -P cat alarms_locked 2> /dev/null | grep -q DESCRIPTION ||
+    { echo "man alarms_locked: no English page under $MANPATH" >&2; return 1; }
+  echo "man alarms_locked: German under a German locale, English under C"
+  unset MANPATH
   full_runs "" "${names[@]/#/$bindir/}"
+
+  # One program of each ARM .deb under qemu-user, in a root with just what Depends names.
+  for file in "${debs[@]:1}"; do
+    arch=$(dpkg-deb -f "$file" Architecture)
+    root=$PWD/build/release/root-$arch
+    arm_root "$file" "$root"
+    if [[ $arch == armhf ]]; then
+      run+=("--emulator 'qemu-arm -L $root' $root/usr/bin/alarms_locked")
+    else
+      run+=("--emulator 'qemu-aarch64 -L $root' $root/usr/bin/alarms_locked_wide")
+    fi
+  done
+  # Two programs of the .tar.gz in Debian 11, whose glibc is older than the one they were
+  # built with; chroot needs root.
+  if [[ $(id -u) -eq 0 ]]; then
+    debian11_root
+    rm -rf build/debian11-root/opt/"$archive"
+    tar -xzf "$tgz" -C build/debian11-root/opt
+    echo "Debian $(cat build/debian11-root/etc/debian_version) root: programs of $tgz"
+    for name in alarms_sequential alarms_threaded; do
+      run+=("--emulator 'chroot $PWD/build/debian11-root' /opt/$archive/bin/$name")
+    done
+  else
+    echo "not root: the programs of $tgz are not run in a Debian 11 root (chroot needs root)"
+  fi
+  printf '%s\n' "${run[@]}" |
+    xargs -d '\n' -P 2 -I '{}' sh -c "/usr/bin/python3 tests/e2e/e2e.py {} full_run"
 
   rm -rf build/mingw-i686/zip-root
   mkdir build/mingw-i686/zip-root
@@ -79,4 +234,13 @@ stage() {
   grep -q "$version" "build/mingw-i686/zip-root/alarms-$version-win32/LIESMICH.txt"
   [[ -d $WINEPREFIX ]] || wineboot --init
   full_runs --wine "${exes[@]/#/build/mingw-i686/zip-root/alarms-$version-win32/}"
+
+  # The page of packages, written from what was built here.
+  /usr/bin/python3 tools/package_table.py docs/packages.md "${debs[@]}" "$tgz" "$zip"
+  if git diff --quiet -- docs/packages.md 2> /dev/null; then
+    echo "docs/packages.md: as committed"
+  else
+    echo "docs/packages.md: rewritten from these packages (commit it):"
+    git diff --stat -- docs/packages.md 2> /dev/null || true
+  fi
 }
