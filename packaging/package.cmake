@@ -71,8 +71,11 @@ set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # dpkg-shlibdeps (dpkg-dev) finds the libraries the programs link and names their packages;
-# CPack needs the file command for it too. For a cross build it looks for them as the target
-# architecture's packages (libc6:armhf, installed beside the machine's own).
+# CPack needs the file command for it too. For a cross build it is told the target
+# architecture and finds the libraries where the cross compiler has them (libc6-armhf-cross
+# and the like, whose shlibs files name the target's packages); their multiarch packages
+# (libc6:armhf) are not installed, as the cross builds' tests would load them under qemu in
+# place of the cross compiler's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(CMAKE_CROSSCOMPILING)
   set(CPACK_GENERATOR DEB)
@@ -81,6 +84,16 @@ if(CMAKE_CROSSCOMPILING)
   execute_process(COMMAND dpkg-architecture -t${triplet} -qDEB_HOST_ARCH
                   OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE ERROR_QUIET
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+  foreach(library libc.so.6 libstdc++.so.6 libgcc_s.so.1)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(path ${path} REALPATH)
+    get_filename_component(path ${path} DIRECTORY)
+    list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${path})
+  endforeach()
+  list(REMOVE_DUPLICATES CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS)
+  set(CPACK_ALARMS_SHLIBDEPS ${CMAKE_CURRENT_LIST_DIR}/shlibdeps-cross.sh)
 endif()
 set(CPACK_ALARMS_ARCHIVE_NAME
     alarms-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}-static)

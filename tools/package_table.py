@@ -25,14 +25,13 @@ PE_MACHINES = {0x14c: '32-bit x86', 0x8664: 'x86-64'}
 
 
 def members(path):
-    """(name, mode, data reader, mtime) of every file in the package."""
+    """(name, mode, data, mtime) of every file in the package."""
     if path.endswith('.zip'):
         with zipfile.ZipFile(path) as archive:
             for info in archive.infolist():
                 if not info.is_dir():
                     yield info.filename, 0o755 if info.filename.endswith('.exe') else 0o644, \
-                        lambda info=info: archive.read(info), \
-                        datetime.datetime(*info.date_time).timestamp()
+                        archive.read(info), datetime.datetime(*info.date_time).timestamp()
         return
     if path.endswith('.deb'):
         data = subprocess.run(['dpkg-deb', '--fsys-tarfile', path], check=True,
@@ -44,7 +43,7 @@ def members(path):
         for info in archive.getmembers():
             if info.isfile():
                 yield info.name.removeprefix('./'), info.mode, \
-                    lambda info=info: archive.extractfile(info).read(), info.mtime
+                    archive.extractfile(info).read(), info.mtime
 
 
 def elf_kind(data):
@@ -73,7 +72,7 @@ def describe(path, files):
             fields[name] = subprocess.run(['dpkg-deb', '-f', path, name], check=True,
                                           stdout=subprocess.PIPE, text=True).stdout.strip()
         return f'Debian and its derivatives, {fields["Architecture"]}; Depends: {fields["Depends"]}'
-    programs = [data() for name, mode, data, _ in files if mode & 0o111]
+    programs = [data for name, mode, data, _ in files if mode & 0o111]
     if path.endswith('.zip'):
         kinds = {pe_kind(p) for p in programs}
         return '; '.join(f'Windows on {machine}' + (', console programs' if console else '')

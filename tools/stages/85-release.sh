@@ -1,8 +1,7 @@
 # the release packages: contents, lintian, checksums, two packings alike, manual pages; the .deb installed and run, the ARM .debs under qemu, the .tar.gz in Debian 11, the .zip under Wine
 packages=(cmake ninja-build g++ googletest dpkg-dev file findutils g++-mingw-w64-i686-posix wine
   wine32:i386 python3-pexpect python3-pyte lintian mandoc man-db debootstrap qemu-user
-  g++-arm-linux-gnueabihf g++-aarch64-linux-gnu libc6:armhf libstdc++6:armhf libgcc-s1:armhf
-  libc6:arm64 libstdc++6:arm64 libgcc-s1:arm64)
+  g++-arm-linux-gnueabihf g++-aarch64-linux-gnu)
 
 # Compares the file names on standard input with the expected ones and lists them.
 expect_files() {
@@ -24,28 +23,8 @@ full_runs() {
 # The files of a .deb, without the folders.
 deb_files() { dpkg-deb --fsys-tarfile "$1" | tar -t | grep -v '/$'; }
 
-# A root for qemu-user that holds the .deb and the packages its Depends names, for the
-# architecture of the .deb, and nothing else: the programs run there only if Depends is right.
-# The packages downloaded are kept in the build folder for the next run.
-arm_root() {
-  local deb=$1 root=$2 arch depends package file
-  arch=$(dpkg-deb -f "$deb" Architecture)
-  depends=$(dpkg-deb -f "$deb" Depends | sed 's/([^)]*)//g; s/[ |]//g; s/,/ /g')
-  rm -rf "$root"
-  mkdir -p "$root" "$root.debs"
-  dpkg -x "$deb" "$root"
-  for package in $depends; do
-    file=$(find "$root.debs" -name "${package}_*_$arch.deb" | head -1)
-    if [[ -z $file ]]; then
-      (cd "$root.debs" && apt-get download -qq "$package:$arch")
-      file=$(find "$root.debs" -name "${package}_*_$arch.deb" | head -1)
-    fi
-    dpkg -x "$file" "$root"
-  done
-  # Debian's dynamic loaders: /lib/ld-linux-armhf.so.3 and /lib/ld-linux-aarch64.so.1 in the
-  # multiarch folders that /lib points into on a merged-/usr system.
-  [[ -e $root/lib ]] || ln -s usr/lib "$root/lib"
-}
+# The names of the packages a .deb depends on, one a line.
+depends_names() { dpkg-deb -f "$1" Depends | sed 's/([^)]*)//g; s/[ |]//g' | tr ',' '\n' | sort; }
 
 # A minimal Debian 11 (glibc 2.31) in build/debian11-root, made once by debootstrap from the
 # mirror apt uses here, then kept.
@@ -118,6 +97,9 @@ stage() {
     [[ $(dpkg-deb -f "$file" Architecture) == "$arch" ]]
     echo "  Depends: $(dpkg-deb -f "$file" Depends)"
     dpkg-deb -f "$file" Depends | grep -q 'libc6.*libstdc++6'
+    # The same libraries on every architecture, so the same packages.
+    [[ $(depends_names "$file") == $(depends_names "$deb") ]] ||
+      { echo "$file depends on other packages than $deb" >&2; return 1; }
   done
   archive=alarms-$version-linux-x86_64-static
   tar -tzf "$tgz" | grep -v '/$' | expect_files "$tgz" "${names[@]/#/$archive/bin/}" \
@@ -201,17 +183,11 @@ stage() {
   unset MANPATH
   full_runs "" "${names[@]/#/$bindir/}"
 
-  # One program of each ARM .deb under qemu-user, in a root with just what Depends names.
-  for file in "${debs[@]:1}"; do
-    arch=$(dpkg-deb -f "$file" Architecture)
-    root=$PWD/build/release/root-$arch
-    arm_root "$file" "$root"
-    if [[ $arch == armhf ]]; then
-      run+=("--emulator 'qemu-arm -L $root' $root/usr/bin/alarms_locked")
-    else
-      run+=("--emulator 'qemu-aarch64 -L $root' $root/usr/bin/alarms_locked_wide")
-    fi
-  done
+  # One program of each ARM .deb under qemu-user, with the cross compiler's libraries as the
+  # other cross builds' tests have them.
+  root=$PWD/build/release/unpacked
+  run+=("--emulator 'qemu-arm -L /usr/arm-linux-gnueabihf' $root/armhf/usr/bin/alarms_locked")
+  run+=("--emulator 'qemu-aarch64 -L /usr/aarch64-linux-gnu' $root/arm64/usr/bin/alarms_locked_wide")
   # Two programs of the .tar.gz in Debian 11, whose glibc is older than the one they were
   # built with; chroot needs root.
   if [[ $(id -u) -eq 0 ]]; then
