@@ -213,10 +213,12 @@ stage() {
 
   # The page of packages, written from what was built here.
   /usr/bin/python3 tools/package_table.py docs/packages.md "${debs[@]}" "$tgz" "$zip"
-  if git diff --quiet -- docs/packages.md 2> /dev/null; then
+  if ! git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    echo "docs/packages.md: written from these packages"
+  elif git diff --quiet -- docs/packages.md; then
     echo "docs/packages.md: as committed"
   else
     echo "docs/packages.md: rewritten from these packages (commit it):"
-    git diff --stat -- docs/packages.md 2> /dev/null || true
+    git diff --stat -- docs/packages.md
   fi
 }
