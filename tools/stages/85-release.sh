@@ -80,7 +80,7 @@ stage() {
   zip=build/mingw-i686/alarms-$version-win32.zip
   ls -l "${packages_made[@]}"
   for file in "${packages_made[@]}"; do
-    (cd "${file%/*}" && sha256sum -c "${file##*/}.sha256")
+    (cd "${file%/*}" && sha256sum -c "${file##*/}.sha256" && cat "${file##*/}.sha256")
   done
 
   man_en=("${names[@]/#/usr/share/man/man1/}")
