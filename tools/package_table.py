@@ -6,7 +6,7 @@ usage: package_table.py PAGE PACKAGE...
 For each .deb, .tar.gz and .zip: what it is for (read from the control fields or the programs'
 own headers), what it holds (its file list, folder by folder), its size, and its SHA-256 (read
 from the checksum file beside it, which must match). The release stage runs it
-(tools/stages/85-release.sh) on what it has just built and tested.
+(tools/stages/release.sh) on what it has just built and tested.
 """
 
 import collections
