@@ -5,41 +5,12 @@
 //   node bench.js URL chromium|firefox BROWSER_PATH RUNS OUT.json
 // The caller pins this process to the processors of the setting; the browser inherits them.
 
-const {execFileSync} = require('child_process');
 const fs = require('fs');
-const puppeteer = require('puppeteer-core');
+const shared = require('./browser');
+
+const {sleep, earlyInSecond, cpuSeconds} = shared;
 
 const [url, kind, browserPath, runsText, outPath] = process.argv.slice(2);
-const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
-// The starting key early in a second, as in drive.js: a thread that began only in the next
-// second would never draw second 0.
-async function earlyInSecond() {
-  while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
-}
-
-// CPU seconds used so far by the browser and every process below it.
-function cpuSeconds(rootPid) {
-  const stats = new Map();
-  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
-    try {
-      const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(pid), {ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])});
-    } catch (error) {
-      // gone meanwhile
-    }
-  }
-  const inTree = pid => pid === rootPid || (stats.has(pid) && pid > 1 && inTree(stats.get(pid).ppid));
-  let ticks = 0;
-  for (const [pid, stat] of stats) if (inTree(pid)) ticks += stat.ticks;
-  return ticks / TICKS;
-}
-
-const allHave = text => window.alarmPanes.length > 0 &&
-    window.alarmPanes.every(entry => entry && entry.log.map(item => item[1]).join('').includes(text));
 
 // Counts the page's frames from the key on, and the longest wait between two of them.
 function countFrames() {
@@ -54,16 +25,8 @@ function countFrames() {
   requestAnimationFrame(tick);
 }
 
-async function launch() {
-  if (kind === 'firefox') {
-    return puppeteer.launch({browser: 'firefox', executablePath: browserPath,
-                             protocol: 'webDriverBiDi', headless: true,
-                             defaultViewport: {width: 1280, height: 900}});
-  }
-  const args = ['--autoplay-policy=no-user-gesture-required'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({executablePath: browserPath, headless: true, args,
-                           defaultViewport: {width: 1280, height: 900}});
+function launch() {
+  return shared.launch(kind, browserPath, {width: 1280, height: 900});
 }
 
 async function main() {

@@ -7,43 +7,16 @@
 // "layout" (the page at several screen sizes, Chromium only), "notices" (the page opened as a
 // file and from a host that is no secure context).
 
-const {execFileSync} = require('child_process');
 const fs = require('fs');
-const puppeteer = require('puppeteer-core');
+const shared = require('./browser');
+
+const {sleep, earlyInSecond, cpuSeconds} = shared;
 
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 // The screens the page is made for; from 1024 px up the four panes share the screen.
 const SCREENS = [[390, 844], [1024, 768], [1366, 768], [1920, 1080]];
 // A name that resolves to this machine but, being no loopback name, is no secure context.
 const INSECURE_HOST = 'schule.test';
-
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
-// A thread of the page starts some tens of milliseconds after the program asks for it (the
-// page's main thread hands it a worker), so the starting key comes early in a second: an alarm
-// thread that began only in the next second would draw that second twice and never second 0.
-async function earlyInSecond() {
-  while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
-}
-
-// CPU seconds used so far by the browser and every process below it.
-function cpuSeconds(rootPid) {
-  const stats = new Map();
-  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
-    try {
-      const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
-      stats.set(Number(pid), {ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])});
-    } catch (error) {
-      // gone meanwhile
-    }
-  }
-  const inTree = pid => pid === rootPid || (stats.has(pid) && pid > 1 && inTree(stats.get(pid).ppid));
-  let ticks = 0;
-  for (const [pid, stat] of stats) if (inTree(pid)) ticks += stat.ticks;
-  return ticks / TICKS;
-}
 
 // The rows of each terminal as the page shows them, and whether it keeps a screen-reader tree.
 function readScreens() {
@@ -100,22 +73,9 @@ async function settled(page) {
   throw new Error('the page neither showed its programs nor a notice');
 }
 
-async function launch() {
-  const root = process.getuid() === 0;
-  if (session.browser === 'firefox') {
-    return puppeteer.launch({
-      browser: 'firefox', protocol: 'webDriverBiDi', executablePath: session.executable,
-      headless: true, defaultViewport: {width: 1280, height: 700},
-      extraPrefsFirefox: {'media.autoplay.default': 0},
-    });
-  }
-  return puppeteer.launch({
-    executablePath: session.executable,
-    headless: true,
-    args: [...(root ? ['--no-sandbox'] : []), '--autoplay-policy=no-user-gesture-required',
-           `--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`],
-    defaultViewport: {width: 1280, height: 700},
-  });
+function launch() {
+  return shared.launch(session.browser, session.executable, {width: 1280, height: 700},
+                       [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]);
 }
 
 // Whether a terminal at each of the screen sizes shows all its columns, and where it stands.

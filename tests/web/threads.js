@@ -5,11 +5,11 @@
 //   node threads.js URL BROWSER OUT.json
 
 const fs = require('fs');
-const puppeteer = require('puppeteer-core');
+const shared = require('./browser');
 
 const [url, browserPath, outPath] = process.argv.slice(2);
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+const {sleep} = shared;
 
 const allHave = text => window.alarmPanes.length > 0 &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
@@ -58,10 +58,7 @@ async function replayFixture() {
 
 async function main() {
   const result = {errors: []};
-  const browser = await puppeteer.launch({
-    executablePath: browserPath, headless: true,
-    args: process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [],
-  });
+  const browser = await shared.launch('chromium', browserPath, undefined);
   try {
     const page = await browser.newPage();
     page.on('pageerror', error => result.errors.push(String(error)));

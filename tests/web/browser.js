@@ -1,0 +1,55 @@
+'use strict';
+// What the page's drivers share: starting a headless browser, waiting for the turn of a second,
+// and the CPU a browser has used.
+
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const puppeteer = require('puppeteer-core');
+
+const TICKS = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// A thread of the page starts some tens of milliseconds after the program asks for it (the
+// page's main thread hands it a worker), so the starting key comes early in a second: an alarm
+// thread that began only in the next second would draw that second twice and never second 0.
+async function earlyInSecond() {
+  while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
+}
+
+// CPU seconds used so far by the browser and every process below it.
+function cpuSeconds(rootPid) {
+  const stats = new Map();
+  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
+    try {
+      const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(pid), {ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12])});
+    } catch (error) {
+      // gone meanwhile
+    }
+  }
+  const inTree = pid => pid === rootPid || (stats.has(pid) && pid > 1 && inTree(stats.get(pid).ppid));
+  let ticks = 0;
+  for (const [pid, stat] of stats) if (inTree(pid)) ticks += stat.ticks;
+  return ticks / TICKS;
+}
+
+// Headless Chromium or Firefox (over WebDriver BiDi) at the given size, sound allowed without a
+// key. Chromium refuses to start as root without its sandbox turned off, and only then is it.
+function launch(kind, executablePath, viewport, chromiumArgs = []) {
+  if (kind === 'firefox') {
+    return puppeteer.launch({
+      browser: 'firefox', protocol: 'webDriverBiDi', executablePath, headless: true,
+      defaultViewport: viewport, extraPrefsFirefox: {'media.autoplay.default': 0},
+    });
+  }
+  const root = process.getuid && process.getuid() === 0;
+  return puppeteer.launch({
+    executablePath, headless: true, defaultViewport: viewport,
+    args: [...(root ? ['--no-sandbox'] : []), '--autoplay-policy=no-user-gesture-required',
+           ...chromiumArgs],
+  });
+}
+
+module.exports = {sleep, earlyInSecond, cpuSeconds, launch};
