@@ -53,7 +53,12 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_INSTALLED_DIRECTORIES "${CMAKE_BINARY_DIR}/source-tree;/")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/")
 
-set(programs sequential threaded locked locked_wide)
+set(programs ${ALARMS_PROGRAMS})
+
+# The page in a browser is a folder of files to copy, no package.
+if(EMSCRIPTEN)
+  return()
+endif()
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
