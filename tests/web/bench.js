@@ -71,7 +71,4 @@ async function main() {
   fs.writeFileSync(outPath, JSON.stringify(result));
 }
 
-main().catch(error => {
-  console.error(error);
-  process.exit(1);
-});
+shared.runDriver(main);

@@ -52,4 +52,12 @@ function launch(kind, executablePath, viewport, chromiumArgs = []) {
   });
 }
 
-module.exports = {sleep, earlyInSecond, cpuSeconds, launch};
+// Runs a driver's main: any failure ends the process with its message, so the test fails.
+function runDriver(main) {
+  main().catch(error => {
+    console.error(error);
+    process.exit(1);
+  });
+}
+
+module.exports = {sleep, earlyInSecond, cpuSeconds, launch, runDriver};
