@@ -59,6 +59,14 @@ fi
 for arch in "${added[@]}"; do
   dpkg --add-architecture "$arch"
 done
+# The first install of ca-certificates rebuilds the trust bundle from Debian's list alone; a
+# machine that came with a bundle of its own (an image's or a proxy's authority) would lose it,
+# and npm could no longer reach its registry. Kept as a local authority, it stays trusted.
+bundle=/etc/ssl/certs/ca-certificates.crt
+kept=/usr/local/share/ca-certificates/kept-before-ca-certificates.crt
+if [[ -s $bundle && ! -e $kept ]] && ! installed ca-certificates; then
+  mkdir -p "${kept%/*}" && cp "$bundle" "$kept"
+fi
 echo "Installing Debian packages: ${missing[*]}" >&2
 apt-get update -qq
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null
