@@ -156,21 +156,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION share/lint
 # its C library, beside the licence and a read-me. Left out of a plain install, which has the
 # programs already.
 if(ALARMS_RELEASE AND NOT CMAKE_CROSSCOMPILING)
-  foreach(program IN LISTS programs)
-    get_target_property(sources alarms_${program} SOURCES)
-    get_target_property(folder alarms_${program} SOURCE_DIR)
-    get_target_property(libraries alarms_${program} LINK_LIBRARIES)
-    list(TRANSFORM sources PREPEND ${folder}/)
-    add_executable(alarms_${program}_static ${sources})
-    target_link_libraries(alarms_${program}_static PRIVATE ${libraries})
-    # Still position-independent, as -static-pie; unset, the property adds no -pie to undo it.
-    target_link_options(alarms_${program}_static PRIVATE -static-pie)
-    set_property(TARGET alarms_${program}_static PROPERTY POSITION_INDEPENDENT_CODE)
-    set_target_properties(alarms_${program}_static PROPERTIES OUTPUT_NAME alarms_${program}
-                          RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/static)
-    install(TARGETS alarms_${program}_static RUNTIME DESTINATION bin COMPONENT static
-            EXCLUDE_FROM_ALL)
-  endforeach()
+  add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/static ${CMAKE_BINARY_DIR}/packaging/static)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/LIESMICH.linux.txt ${CMAKE_BINARY_DIR}/LIESMICH.txt
                  @ONLY)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LIESMICH.txt DESTINATION .
