@@ -8,7 +8,7 @@
 const fs = require('fs');
 const shared = require('./browser');
 
-const {sleep, earlyInSecond, cpuSeconds} = shared;
+const {sleep, earlyInSecond, allPanesHave: allHave, cpuSeconds} = shared;
 
 const [url, kind, browserPath, runsText, outPath] = process.argv.slice(2);
 

@@ -17,6 +17,11 @@ async function earlyInSecond() {
   while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
 }
 
+// Run in the page: whether every pane's terminal has received the text, in as many panes as
+// the page shows.
+const allPanesHave = text => window.alarmPanes.length > 0 &&
+    window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
+
 // CPU seconds used so far by the browser and every process below it.
 function cpuSeconds(rootPid) {
   const stats = new Map();
@@ -60,4 +65,4 @@ function runDriver(main) {
   });
 }
 
-module.exports = {sleep, earlyInSecond, cpuSeconds, launch, runDriver};
+module.exports = {sleep, earlyInSecond, allPanesHave, cpuSeconds, launch, runDriver};

@@ -9,10 +9,7 @@ const shared = require('./browser');
 
 const [url, browserPath, outPath] = process.argv.slice(2);
 
-const {sleep} = shared;
-
-const allHave = text => window.alarmPanes.length > 0 &&
-    window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
+const {sleep, allPanesHave: allHave} = shared;
 
 // What each pane's timeline shows now.
 function readTimelines() {
