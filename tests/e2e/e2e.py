@@ -512,25 +512,49 @@ def run_redirected(program, stdout):
                           env=dict(os.environ, TERM='dumb', COLUMNS='3'))
 
 
+def polled(times, wake, first):
+    """Whether one alarm's seconds are what its loop draws from the clock it read: a redraw for
+    every second from 0 to the last, each showing the second then read (a second the program
+    was held through shows as a repeat of the next), from `first` on, up to the first reading
+    at or past `wake`."""
+    return (bool(times) and times == sorted(times) and times[0] >= first
+            and len(times) == times[-1] + 1 and all(tj >= k for k, tj in enumerate(times))
+            and all(tj < wake for tj in times if tj != times[-1]) and times[-1] >= wake)
+
+
 def input_at_end_of_file(program):
     """No terminal: end of file counts as the key, and the output holds the text alone."""
     result = run_redirected(program, subprocess.PIPE)
     if result.returncode != 0:
         raise Failure(f'exit status {result.returncode}: {result.stderr!r}')
+    out = result.stdout
+    if not out.startswith(TITLE_BYTES) or not out.endswith(CLOSING_BYTES) or CLEAR in out:
+        raise Failure(f'unexpected output: {visible(out, 600)}')
+    # Nothing waits for a second's turn here, and one of the fast clock's seconds is short
+    # enough for a busy machine to hold the program through it: the exact seconds are checked
+    # where the run starts on a turn and, in real time, in the full runs.
+    alarms = out[len(TITLE_BYTES):len(out) - len(CLOSING_BYTES)].split(b'\a')
     if program.sequential:
-        body = b''
-        for idx, times in enumerate(sequential_shown()):
-            body += b''.join(status_bytes(idx, tj) for tj in times) + b'\a'
-        expected = TITLE_BYTES + body + CLOSING_BYTES
-        if result.stdout != expected:
-            raise Failure(f'output differs:\n got  {visible(result.stdout, 600)}\n want '
-                          f'{visible(expected, 600)}')
+        expected = sequential_shown()
+        if alarms[-1] or len(alarms) != 6:
+            raise Failure(f'not five alarms, each ending in a bell: {visible(out, 600)}')
+        first = 0
+        for idx, (body, wake) in enumerate(zip(alarms, WAKE)):
+            times = [int(tj) for tj in re.findall(rb'Zeit: *(\d+)', body)]
+            if body != b''.join(status_bytes(idx, tj) for tj in times):
+                raise Failure(f'alarm {idx} drew more than its status lines: {visible(body)}')
+            if times != expected[idx]:
+                if RATE == 1 or not polled(times, wake, first):
+                    raise Failure(f'alarm {idx} drew {times}, expected {expected[idx]}')
+                print(f'alarm {idx} drew {times}: held through a second of the fast clock')
+            first = max(first, times[-1])
     else:
-        lines = re.findall(rb'\[Idx:\d\]', result.stdout)
-        if (not result.stdout.startswith(TITLE_BYTES) or not result.stdout.endswith(
-                CLOSING_BYTES) or CLEAR in result.stdout or result.stdout.count(b'\a') != 5
-                or len(lines) != sum(w + 1 for w in WAKE)):
-            raise Failure(f'unexpected output: {visible(result.stdout, 600)}')
+        counts = [len(re.findall(rb'\[Idx:%d\]' % idx, out)) for idx in range(5)]
+        rung = out.count(b'\a')
+        if rung != 5 or any(n < wake + 1 or (RATE == 1 and n != wake + 1)
+                            for n, wake in zip(counts, WAKE)):
+            raise Failure(f'unexpected output: {counts} status lines of each alarm, {rung} '
+                          f'bells: {visible(out, 600)}')
 
 
 def closed_output(program):
