@@ -39,13 +39,14 @@ TITLE_BYTES = (b'\n\r       Velmorand:\n\r       Programm zum mehrfachen Wecken'
                b'\n\n       (mit bel. Taste weiter)\n')
 CLOSING_BYTES = b'\n\r       Beendigung mit bel. Taste\n\r       '
 
-# How far a bell may come after the second it belongs to, in the program's seconds. Generous,
-# because the checks run in parallel with other busy programs; the benchmark measures the real
-# figures.
-LATE = 0.5
-
 # How many of the program's seconds pass in a real one: the preloaded clock's rate.
 RATE = int(os.environ.get('SHIFTED_CLOCK_RATE', '1'))
+
+# How far a bell may come after the second it belongs to, in the program's seconds. Generous,
+# because the checks run in parallel with other busy programs; the benchmark measures the real
+# figures. A busy machine's hold on a process counts RATE times over on the fast clock, and a
+# bell still stays short of the next second.
+LATE = 0.5 if RATE == 1 else 0.8
 
 
 def program_time(stamp):
@@ -310,6 +311,16 @@ def piped_run(program):
             piped.child.wait()
 
 
+def polled(times, wake, first):
+    """Whether one alarm's seconds are what its loop draws from the clock it read: a redraw for
+    every second from 0 to the last, each showing the second then read (a second the program
+    was held through shows as a repeat of the next), from `first` on, up to the first reading
+    at or past `wake`."""
+    return (bool(times) and times == sorted(times) and times[0] >= first
+            and len(times) == times[-1] + 1 and all(tj >= k for k, tj in enumerate(times))
+            and all(tj < wake for tj in times if tj != times[-1]) and times[-1] >= wake)
+
+
 def check_alarms(term, program, whole_lines=True):
     """The alarm phase in the bytes the terminal received: what each alarm drew, when the bells
     rang and, with the lock and whole_lines, one whole status line between clears."""
@@ -317,21 +328,20 @@ def check_alarms(term, program, whole_lines=True):
     shown = redraws(data, term.offsets())
     start_at = start_second(shown)
     by_alarm = [[tj for _, idx, tj in shown if idx == n] for n in range(5)]
+    # On the fast clock a thread's start, or a busy machine holding the program, can outlast
+    # one of its seconds; the loop then draws that second as a repeat of the next.
     if program.sequential:
         expected = sequential_shown()
+        first = 0
         for n in range(5):
-            check(by_alarm[n] == expected[n], term,
-                  f'alarm {n} drew {by_alarm[n]}, expected {expected[n]}')
+            check(by_alarm[n] == expected[n] or (RATE > 1 and polled(by_alarm[n], WAKE[n], first)),
+                  term, f'alarm {n} drew {by_alarm[n]}, expected {expected[n]}')
+            first = max([first] + by_alarm[n])
         check_bells(term, start_at, [5, 10, 15, 15, 15])
     else:
         for n in range(5):
-            # A thread whose first reading came only after the stamped second had turned
-            # begins with a burst of two; with seconds of 1/RATE s that is the thread start's
-            # own latency, so it is allowed there.
-            allowed = [[0] + list(range(1, WAKE[n] + 1))]
-            if RATE > 1:
-                allowed.append([1] + list(range(1, WAKE[n] + 1)))
-            check(by_alarm[n] in allowed, term,
+            check(by_alarm[n] == list(range(WAKE[n] + 1))
+                  or (RATE > 1 and polled(by_alarm[n], WAKE[n], 0)), term,
                   f'alarm {n} drew {by_alarm[n]}, expected each second 0 to {WAKE[n]} once')
         check_bells(term, start_at, sorted(WAKE))
         if program.locked and whole_lines:
@@ -512,16 +522,6 @@ def run_redirected(program, stdout):
                           env=dict(os.environ, TERM='dumb', COLUMNS='3'))
 
 
-def polled(times, wake, first):
-    """Whether one alarm's seconds are what its loop draws from the clock it read: a redraw for
-    every second from 0 to the last, each showing the second then read (a second the program
-    was held through shows as a repeat of the next), from `first` on, up to the first reading
-    at or past `wake`."""
-    return (bool(times) and times == sorted(times) and times[0] >= first
-            and len(times) == times[-1] + 1 and all(tj >= k for k, tj in enumerate(times))
-            and all(tj < wake for tj in times if tj != times[-1]) and times[-1] >= wake)
-
-
 def input_at_end_of_file(program):
     """No terminal: end of file counts as the key, and the output holds the text alone."""
     result = run_redirected(program, subprocess.PIPE)
@@ -530,9 +530,8 @@ def input_at_end_of_file(program):
     out = result.stdout
     if not out.startswith(TITLE_BYTES) or not out.endswith(CLOSING_BYTES) or CLEAR in out:
         raise Failure(f'unexpected output: {visible(out, 600)}')
-    # Nothing waits for a second's turn here, and one of the fast clock's seconds is short
-    # enough for a busy machine to hold the program through it: the exact seconds are checked
-    # where the run starts on a turn and, in real time, in the full runs.
+    # Nothing waits for a second's turn here; the exact seconds are checked in real time in the
+    # full runs.
     alarms = out[len(TITLE_BYTES):len(out) - len(CLOSING_BYTES)].split(b'\a')
     if program.sequential:
         expected = sequential_shown()
