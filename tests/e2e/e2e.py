@@ -321,6 +321,22 @@ def polled(times, wake, first):
             and all(tj < wake for tj in times if tj != times[-1]) and times[-1] >= wake)
 
 
+def drawing_fault(by_alarm, sequential):
+    """What is wrong with the seconds the five alarms drew, or None. Each alarm draws every
+    second once, from 0 to its wake time; in the sequential program each begins where the one
+    before it ended. On the fast clock a thread's start, or a busy machine holding the program,
+    can outlast one of its seconds, which the loop then draws as a repeat of the next."""
+    first = 0
+    for n, times in enumerate(by_alarm):
+        exact = sequential_shown()[n] if sequential else list(range(WAKE[n] + 1))
+        if times != exact:
+            if RATE == 1 or not polled(times, WAKE[n], first if sequential else 0):
+                return f'alarm {n} drew {times}, expected {exact}'
+            print(f'alarm {n} drew {times}: held through a second of the fast clock')
+        first = max([first] + times)
+    return None
+
+
 def check_alarms(term, program, whole_lines=True):
     """The alarm phase in the bytes the terminal received: what each alarm drew, when the bells
     rang and, with the lock and whole_lines, one whole status line between clears."""
@@ -328,21 +344,11 @@ def check_alarms(term, program, whole_lines=True):
     shown = redraws(data, term.offsets())
     start_at = start_second(shown)
     by_alarm = [[tj for _, idx, tj in shown if idx == n] for n in range(5)]
-    # On the fast clock a thread's start, or a busy machine holding the program, can outlast
-    # one of its seconds; the loop then draws that second as a repeat of the next.
+    fault = drawing_fault(by_alarm, program.sequential)
+    check(fault is None, term, fault)
     if program.sequential:
-        expected = sequential_shown()
-        first = 0
-        for n in range(5):
-            check(by_alarm[n] == expected[n] or (RATE > 1 and polled(by_alarm[n], WAKE[n], first)),
-                  term, f'alarm {n} drew {by_alarm[n]}, expected {expected[n]}')
-            first = max([first] + by_alarm[n])
         check_bells(term, start_at, [5, 10, 15, 15, 15])
     else:
-        for n in range(5):
-            check(by_alarm[n] == list(range(WAKE[n] + 1))
-                  or (RATE > 1 and polled(by_alarm[n], WAKE[n], 0)), term,
-                  f'alarm {n} drew {by_alarm[n]}, expected each second 0 to {WAKE[n]} once')
         check_bells(term, start_at, sorted(WAKE))
         if program.locked and whole_lines:
             phase_begin = data.index(CLEAR) + len(CLEAR)  # main's clear, then the redraws
@@ -534,19 +540,15 @@ def input_at_end_of_file(program):
     # full runs.
     alarms = out[len(TITLE_BYTES):len(out) - len(CLOSING_BYTES)].split(b'\a')
     if program.sequential:
-        expected = sequential_shown()
         if alarms[-1] or len(alarms) != 6:
             raise Failure(f'not five alarms, each ending in a bell: {visible(out, 600)}')
-        first = 0
-        for idx, (body, wake) in enumerate(zip(alarms, WAKE)):
-            times = [int(tj) for tj in re.findall(rb'Zeit: *(\d+)', body)]
+        by_alarm = [[int(tj) for tj in re.findall(rb'Zeit: *(\d+)', body)] for body in alarms[:5]]
+        for idx, (body, times) in enumerate(zip(alarms, by_alarm)):
             if body != b''.join(status_bytes(idx, tj) for tj in times):
                 raise Failure(f'alarm {idx} drew more than its status lines: {visible(body)}')
-            if times != expected[idx]:
-                if RATE == 1 or not polled(times, wake, first):
-                    raise Failure(f'alarm {idx} drew {times}, expected {expected[idx]}')
-                print(f'alarm {idx} drew {times}: held through a second of the fast clock')
-            first = max(first, times[-1])
+        fault = drawing_fault(by_alarm, True)
+        if fault:
+            raise Failure(fault)
     else:
         counts = [len(re.findall(rb'\[Idx:%d\]' % idx, out)) for idx in range(5)]
         rung = out.count(b'\a')
