@@ -7,17 +7,22 @@ const PROGRAMS = [
    what: 'Alarm 3 und 4 (fällig nach 8 und 7 s) klingeln erst bei 15 s, jeder nach einer ' +
          'Folge von 16 Neuzeichnungen'},
   {name: 'alarms_threaded', short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
-   what: 'die Ausgaben verschiedener Threads mischen sich: die Zeilen zerfallen'},
+   what: 'Die Neuzeichnungen verschiedener Threads mischen sich, und es entstehen vermischte ' +
+         'Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
+         'Zeitleiste darunter zeigt jeden noch einmal'},
   {name: 'alarms_locked', short: 'Sperre',
    how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
-   what: 'zwischen zwei Neuzeichnungen steht immer eine ganze Statuszeile'},
+   what: 'Jede Neuzeichnung ist ein kritischer Abschnitt, den die Sperre schützt. Solange ein ' +
+         'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht zwischen zwei ' +
+         'Löschungen immer genau eine ganze Statuszeile'},
   {name: 'alarms_locked_wide', short: '64 Bit', how: 'wie alarms_locked, mit 64-Bit-Zeitwerten',
-   what: 'dasselbe; anders wird es erst, wenn die Uhr 2038 über 32 Bit hinauszählt'},
+   what: 'Sieht aus wie alarms_locked, auch nach 2038. Die Programme zeigen nur Sekunden seit ' +
+         'dem Start, und die stimmen auch mit 32-Bit-Zeitwerten'},
 ];
 
 // ?programs=threaded,locked shows only those panes; the names go without "alarms_". Without
-// it a machine of one processor starts only the two that make the lesson: ten alarm threads
-// instead of sixteen share it with the page that draws the terminals.
+// it a machine of one processor starts only the two that make the lesson: ten alarm threads,
+// instead of fifteen and the sequential program's busy main thread, share it with the page.
 const FEW = ['threaded', 'locked'];
 function chosenPrograms() {
   const asked = new URLSearchParams(location.search).get('programs');
@@ -83,11 +88,11 @@ function beep() {
   tone.stop(now + 0.15);
 }
 
-// What a screen reader hears of a pane: each phase and each bell once, politely, in a list of
-// its own; the terminal's text it can read row by row.
+// What a screen reader hears of a pane: each phase, each bell and the run's garbled screens
+// once, politely, in a list of its own; the terminal's text it can read row by row.
 function announce(pane, text) {
   const line = document.createElement('p');
-  line.textContent = `${pane.short}: ${text}`;
+  line.textContent = `${pane.name}: ${text}`;
   pane.say.append(line);
 }
 
@@ -112,14 +117,14 @@ const PHASES = {
 const HINTS = {
   title: 'eine Taste startet die Alarme',
   closing: 'eine Taste beendet das Programm',
-  ended: '„Alle vier neu starten“ startet es wieder',
 };
 
 function setPhase(pane, phase, detail) {
   if (pane.phase === phase && !detail) return;
   pane.phase = phase;
   const said = detail ? `${PHASES[phase]}: ${detail}` : PHASES[phase];
-  pane.state.textContent = HINTS[phase] && !detail ? `${said} – ${HINTS[phase]}` : said;
+  const hint = phase === 'ended' ? `„${restartLabel()}“ startet es wieder` : HINTS[phase];
+  pane.state.textContent = hint && !detail ? `${said} – ${hint}` : said;
   pane.box.dataset.phase = phase;
   if (phase !== 'loading') announce(pane, said);
 }
@@ -129,18 +134,24 @@ const CLOSING_TEXT = 'Beendigung';
 const CLEAR = '\x1b[2J';
 const STATUS_INDEX = /\[Idx:(\d+)\]/g;
 
-// Follows one print of a program: its phase, and for each bell the alarm whose status line came
-// just before it.
-function follow(pane, text) {
+// Follows one print of a program: its phase, and for each bell the alarm that rang, known from
+// the thread that printed it (or, on one thread, from the status line before it).
+function follow(pane, text, thread) {
   const seen = pane.tail + text;
   const from = pane.tail.length;
   if (pane.phase === 'loading' && seen.includes(TITLE_TEXT)) setPhase(pane, 'title');
   if (pane.phase === 'title' && text.includes(CLEAR)) setPhase(pane, 'running');
   for (let at = seen.indexOf('\x07', from); at >= 0; at = seen.indexOf('\x07', at + 1)) {
     const indices = [...seen.slice(0, at).matchAll(STATUS_INDEX)];
-    ring(pane, indices.length ? indices[indices.length - 1][1] : null);
+    ring(pane, AlarmTimeline.ringing(thread, indices.length ?
+                                         Number(indices[indices.length - 1][1]) : null));
   }
-  if (pane.phase === 'running' && seen.includes(CLOSING_TEXT)) setPhase(pane, 'closing');
+  if (pane.phase === 'running' && seen.includes(CLOSING_TEXT)) {
+    const {garbled, stretches} = pane.timeline;
+    announce(pane, `${garbled} von ${stretches} ${stretches === 1 ? 'Bildschirm' :
+                                                                 'Bildschirmen'} vermischt`);
+    setPhase(pane, 'closing');
+  }
   pane.tail = seen.slice(-200);
 }
 
@@ -175,8 +186,9 @@ window.alarmHost = {
     pane.entry.log.push([at, text, thread, madeAt]);
     pane.timeline.add(at, text, thread);
     pane.entry.garbled = pane.timeline.garbled;
+    pane.entry.garbledSeen = pane.timeline.seen;
     pane.term.write(AlarmTimeline.paint(text, thread));
-    follow(pane, text);
+    follow(pane, text, thread);
   },
   ready(win) {
     const pane = paneOf(win);
@@ -213,10 +225,14 @@ function sendKey(codes) {
 function createPane(index, program) {
   const box = document.createElement('section');
   box.className = 'pane';
-  box.innerHTML = '<h2></h2><p class="about"></p><p class="state"></p>' +
-                  '<div class="screen"></div><div class="say" role="log" aria-live="polite"></div>';
+  box.innerHTML = '<div class="head"><h2></h2><p class="state"></p></div>' +
+                  '<div class="screen"></div>' +
+                  '<details class="about"><summary></summary><p></p></details>' +
+                  '<div class="say" role="log" aria-live="polite"></div>';
   box.querySelector('h2').textContent = program.name;
-  box.querySelector('.about').textContent = `${program.how}: ${program.what}`;
+  box.querySelector('.about summary').textContent = program.how;
+  box.querySelector('.about p').textContent = program.what + '.';
+  box.querySelector('.about').addEventListener('toggle', refit);
   box.setAttribute('aria-label', `${program.name}, ${program.short}`);
   panesBox.append(box);
   // The DOM renderer with screen-reader mode keeps the text of the screen in the page. The
@@ -225,26 +241,51 @@ function createPane(index, program) {
   const term = new Terminal({cols: 62, rows: 7, scrollback: 0, convertEol: true,
                              screenReaderMode: true, fontFamily: 'monospace', fontSize: 15});
   term.attachCustomKeyEventHandler(() => false);
-  term.open(box.querySelector('.screen'));
+  const screen = box.querySelector('.screen');
+  term.open(screen);
   // The terminal's own live region would read out every redraw, sixteen a second and more; the
   // pane's list says what happens instead.
   const echo = box.querySelector('.xterm .live-region');
   if (echo) echo.remove();
+  quietEmptyRows(box.querySelector('.xterm-accessibility-tree'));
   const pane = {index, name: program.name, short: program.short, box, term,
                 state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null,
                 timeline: AlarmTimeline.create(box)};
-  // A tap on a pane is a key.
-  box.addEventListener('click', () => sendKey(SPACE));
+  // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
+  screen.addEventListener('click', () => sendKey(SPACE));
   panes.push(pane);
   startProgram(pane);
   return pane;
 }
 
-// Keys go to the programs while the panes, a terminal in them, or nothing in particular has the
-// focus; the page's controls keep theirs.
+// A screen reader reads the terminal row by row; its empty rows it skips.
+function quietEmptyRows(tree) {
+  if (!tree) return;
+  const quiet = () => {
+    for (const row of tree.children) {
+      const empty = !row.textContent.trim();
+      if (row.hasAttribute('aria-hidden') !== empty) row.toggleAttribute('aria-hidden', empty);
+    }
+  };
+  new MutationObserver(quiet).observe(tree, {subtree: true, childList: true,
+                                             characterData: true});
+  quiet();
+}
+
+// What the restart button restarts: all four, or the programs chosen by name.
+function restartLabel() {
+  if (panes.length === PROGRAMS.length) return 'Alle vier neu starten';
+  const names = panes.map(pane => pane.name.replace(/^alarms_/, ''));
+  const list = names.length > 1 ?
+      `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}` : names[0];
+  return `${list} neu starten`;
+}
+
+// Keys go to the programs while the panes' region, a terminal in it, or nothing in particular
+// has the focus; the page's controls, the timelines and the panes' descriptions keep theirs.
 function forPrograms(target) {
   return target === document.body || target === document.documentElement ||
-         panesBox.contains(target);
+         target === panesBox || (panesBox.contains(target) && target.closest('.screen') !== null);
 }
 
 // Which programs to show, as ?programs= chooses them, and the colours of the threads.
@@ -270,7 +311,8 @@ function addChoice() {
     const names = [...form.querySelectorAll('input:checked')].map(box => box.value);
     location.search = names.length ? '?programs=' + names.join(',') : '';
   });
-  document.querySelector('header').append(form, AlarmTimeline.legend());
+  document.querySelector('header .controls').append(form);
+  document.querySelector('header').append(AlarmTimeline.legend());
 }
 addChoice();
 
@@ -291,25 +333,47 @@ panesBox.addEventListener('input', event => {
 });
 
 // The terminals keep 62 columns and 7 rows; the font grows or shrinks to fill the width of a
-// pane and, where the panes share the screen, its height. All four get the same size.
+// pane and, where the panes share the screen, its height, less what its heading and a strip of
+// timeline need: the terminal first, the timeline takes what is left. All get the same size.
+// The terminal's size follows its font at once, so each guess is measured and mended.
+const TIMELINE_ROOM = 44;
 function fitTerminals() {
   if (!panes.length) return;
-  let size = Infinity;
-  for (const pane of panes) {
+  const grid = getComputedStyle(panesBox).display === 'grid';
+  const rooms = panes.map(pane => {
     const screen = pane.box.querySelector('.screen');
-    const shown = pane.term.element.querySelector('.xterm-screen');
-    const now = pane.term.options.fontSize;
-    const width = shown.offsetWidth, height = shown.offsetHeight;
-    if (!width || !height) return;
-    const fitsWidth = now * screen.clientWidth / width;
-    // A pane in the grid has a height of its own; stacked panes grow with their terminal.
-    const fitsHeight = screen.clientHeight > 0 && getComputedStyle(screen).flexGrow !== '0' ?
-        now * screen.clientHeight / height : Infinity;
-    size = Math.min(size, fitsWidth, fitsHeight);
+    let height = Infinity;
+    if (grid) {
+      const style = getComputedStyle(pane.box);
+      height = pane.box.clientHeight - parseFloat(style.paddingTop) -
+               parseFloat(style.paddingBottom) - TIMELINE_ROOM;
+      for (const part of pane.box.children) {
+        if (part !== screen && !part.matches('.timeline, .say, iframe')) {
+          height -= part.offsetHeight;
+        }
+      }
+    }
+    return {shown: pane.term.element.querySelector('.xterm-screen'), width: screen.clientWidth,
+            height};
+  });
+  const now = panes[0].term.options.fontSize;
+  let size = Infinity;
+  for (const room of rooms) {
+    const width = room.shown.offsetWidth, height = room.shown.offsetHeight;
+    if (!width || !height || !room.width) return;
+    size = Math.min(size, now * room.width / width, now * room.height / height);
   }
-  size = Math.max(6, Math.min(32, Math.floor(size * 4) / 4));
-  for (const pane of panes) {
-    if (pane.term.options.fontSize !== size) pane.term.options.fontSize = size;
+  size = Math.max(4, Math.min(32, Math.floor(size * 4) / 4));
+  const setAll = value => panes.forEach(pane => {
+    if (pane.term.options.fontSize !== value) pane.term.options.fontSize = value;
+  });
+  setAll(size);
+  // Cells are rounded to whole pixels, so a size can come out a little larger than its share.
+  const tooLarge = () => rooms.some(room => room.shown.offsetWidth > room.width + 0.5 ||
+                                            room.shown.offsetHeight > room.height + 0.5);
+  while (size > 4 && tooLarge()) {
+    size -= 0.25;
+    setAll(size);
   }
 }
 
@@ -319,8 +383,6 @@ function refit() {
   fitPending = true;
   requestAnimationFrame(() => {
     fitPending = false;
-    // Twice: a new size can round the cells differently from the one measured.
-    fitTerminals();
     fitTerminals();
   });
 }
@@ -359,23 +421,26 @@ async function isolate() {
 
 const NOTICES = {
   file: ['Die Seite ist als Datei geöffnet, nicht über einen Webserver.',
-         'Die Programme brauchen einen: im Projektordner startet <code>tools/web.sh</code> einen ' +
+         'Die Programme brauchen einen. Im Projektordner startet <code>tools/web.sh</code> einen ' +
          'und nennt die Adresse (http://127.0.0.1:8000/). Jeder andere Webserver, der diesen ' +
          'Ordner ausliefert, tut es auch, etwa <code>python3 -m http.server</code> im Ordner ' +
          'der Seite; dann http://127.0.0.1:8000/ im Browser öffnen.'],
   insecure: ['Diese Adresse ist nicht sicher genug für die Programme.',
-             'Ihre Threads teilen Speicher, und den geben Browser nur Seiten über https:// oder ' +
+             'Die Threads der Programme teilen Speicher, und den geben Browser nur Seiten über ' +
+             'https:// oder ' +
              'auf dem eigenen Rechner (127.0.0.1, localhost). Legen Sie die Seite auf einen ' +
              'Server mit https, oder öffnen Sie sie auf dem Rechner, der sie ausliefert.'],
   noworker: ['Die Programme können hier nicht starten.',
-             'Ihre Threads teilen Speicher, und den gibt der Browser nur einer Seite, die von ' +
+             'Die Threads der Programme teilen Speicher, und den gibt der Browser nur einer ' +
+             'Seite, die von ' +
              'anderen Seiten abgeschottet ist. Das besorgt hier ein Service Worker der Seite, ' +
              'doch dieser Browser lässt keinen zu (etwa in einem privaten Fenster). Ein ' +
              'normales Fenster hilft, oder ein Server, der zu jeder Datei diese zwei ' +
              'Kopfzeilen sendet: <code>Cross-Origin-Opener-Policy: same-origin</code> und ' +
              '<code>Cross-Origin-Embedder-Policy: require-corp</code>.'],
   failed: ['Die Programme können hier nicht starten.',
-           'Ihre Threads teilen Speicher, und den gibt der Browser nur einer Seite, die von ' +
+           'Die Threads der Programme teilen Speicher, und den gibt der Browser nur einer ' +
+           'Seite, die von ' +
            'anderen Seiten abgeschottet ist. Das sollte der Service Worker dieser Seite ' +
            '(isolate.js) besorgen, doch auch nach dem Neuladen ist sie es nicht. Hilft ' +
            'erneutes Laden nicht, muss der Server zu jeder Datei diese zwei Kopfzeilen senden: ' +
@@ -403,8 +468,10 @@ async function main() {
     showNotice(how);
     return;
   }
-  Terminal.strings.promptLabel = 'Tasten für alle vier Programme';
+  Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
   for (const [index, program] of chosenPrograms().entries()) createPane(index, program);
+  panesBox.dataset.count = panes.length;
+  document.getElementById('restart').textContent = restartLabel();
   refit();
   new ResizeObserver(refit).observe(panesBox);
   document.getElementById('restart').addEventListener('click', () => {

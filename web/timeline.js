@@ -14,17 +14,29 @@ window.AlarmTimeline = (() => {
   // Thread 0 is main, 1 to 5 the alarm threads in start order (thread n + 1 draws alarm n).
   // Okabe and Ito's colours, which stay apart for the common kinds of colour blindness.
   const COLOURS = ['#d0d0d0', '#e69f00', '#56b4e9', '#009e73', '#f0e442', '#cc79a7'];
-  const GARBLE = '#d55e00';
+  // A red unlike every thread's colour, at more than 3:1 against the pane.
+  const GARBLE = '#ff5c5c';
   const COLS = 62;
   const ROWS = 7;
   const SVG = 'http://www.w3.org/2000/svg';
-  // The drawing: seconds 0 to 17 across, one row per alarm.
-  const LEFT = 88, RIGHT = 632, TOP = 12, ROW = 15, SPAN = 17;
+  // The drawing: seconds 0 to 17 across, one row per alarm; its labels are 13 units high, so
+  // that they stay readable where the drawing is scaled down to a narrow pane.
+  const LEFT = 104, RIGHT = 632, TOP = 12, ROW = 18, SPAN = 17;
   const BOTTOM = TOP + ROW * WAKE.length;
 
   const settings = {colours: false};
 
   function colourOf(thread) { return COLOURS[thread] || COLOURS[0]; }
+
+  // Numbers as a German reader writes them: 3,204 s.
+  const decimal = (value, digits) => value.toFixed(digits).replace('.', ',');
+  const threadName = thread => (thread > 0 ? `Thread ${thread}: Alarm ${thread - 1}` :
+                                             'Hauptthread');
+  const plural = (count, one, many) => `${count} ${count === 1 ? one : many}`;
+  // How long a garbled screen stayed, or that no frame of the page ever showed it.
+  const howLong = stretch => (stretch.seen ?
+      `${Math.round(stretch.until - stretch.at)} ms zu sehen` :
+      'überschrieben, bevor ein Bild der Seite ihn zeigte');
 
   // The text for the terminal: in the colour of its thread when the colours are on.
   function paint(text, thread) {
@@ -73,105 +85,200 @@ window.AlarmTimeline = (() => {
     return cells.slice(-ROWS);
   }
 
-  function showScreen(target, stretch, origin) {
-    target.replaceChildren();
-    const caption = document.createElement('div');
+  // The replay of a garbled screen: one box over the page for all timelines, so that it never
+  // takes room from a terminal. Escape, a click elsewhere or its button closes it.
+  let replay = null;
+  let opener = null;
+  function replayBox() {
+    if (replay) return replay;
+    replay = document.createElement('div');
+    replay.className = 'replay';
+    replay.hidden = true;
+    replay.setAttribute('role', 'dialog');
+    replay.setAttribute('aria-label', 'Vermischter Bildschirm, noch einmal gezeigt');
+    replay.innerHTML = '<p class="caption"></p><pre></pre>' +
+                       '<button type="button" class="close">Schließen</button>';
+    replay.querySelector('.close').addEventListener('click', closeReplay);
+    document.body.append(replay);
+    // Ahead of the page's own handler, so that the Escape that closes the box is no key for
+    // the programs, and neither is the click that closes it.
+    window.addEventListener('keydown', event => {
+      if (event.key !== 'Escape' || replay.hidden) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      closeReplay();
+    }, true);
+    let swallow = false;
+    window.addEventListener('pointerdown', event => {
+      swallow = !replay.hidden && !replay.contains(event.target) &&
+                !event.target.closest('.timeline .marks');
+      if (swallow) closeReplay(false);
+    }, true);
+    window.addEventListener('click', event => {
+      if (!swallow) return;
+      swallow = false;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }, true);
+    return replay;
+  }
+
+  function closeReplay(refocus = true) {
+    if (!replay || replay.hidden) return;
+    replay.hidden = true;
+    if (refocus && opener && opener.isConnected) opener.focus({preventScroll: true});
+  }
+
+  function showScreen(stretch, origin, from) {
+    const box = replayBox();
+    opener = from;
     const threads = [...new Set(stretch.pieces.map(([, thread]) => thread))].sort();
-    caption.textContent = `Bildschirm ab ${((stretch.at - origin) / 1000).toFixed(3)} s, ` +
-        `${Math.round(stretch.until - stretch.at)} ms lang zu sehen, Text von Thread ` +
-        threads.join(', ') + ':';
-    const screen = document.createElement('pre');
+    box.querySelector('.caption').textContent =
+        `Vermischter Bildschirm ab ${decimal((stretch.at - origin) / 1000, 3)} s, ` +
+        `${howLong(stretch)}. Text von ${threads.map(threadName).join(', ')}`;
+    const screen = box.querySelector('pre');
+    screen.replaceChildren();
     for (const line of render(stretch.pieces)) {
       for (let col = 0; col < line.length; col++) {
         const [char, thread] = line[col] || [' ', 0];
         const span = document.createElement('span');
         span.textContent = char;
         span.style.color = colourOf(thread);
-        span.title = 'Thread ' + thread;
+        span.title = threadName(thread);
         screen.append(span);
       }
       screen.append('\n');
     }
-    target.append(caption, screen);
-    target.hidden = false;
+    box.hidden = false;
+    box.querySelector('.close').focus({preventScroll: true});
   }
 
   function axes(svg) {
     for (let second = 0; second <= SPAN; second++) {
       element('line', {x1: x(second), x2: x(second), y1: TOP, y2: BOTTOM, class: 'grid'}, svg);
       if (second % 2 === 0) {
-        element('text', {x: x(second), y: BOTTOM + 11, class: 'axis'}, svg).textContent = second;
+        element('text', {x: x(second), y: BOTTOM + 13, class: 'axis'}, svg).textContent = second;
       }
     }
     for (const [idx, wake] of WAKE.entries()) {
-      element('text', {x: LEFT - 6, y: y(idx) + 4, class: 'row'}, svg).textContent =
-          `Wecker ${idx} (${wake} s)`;
+      element('text', {x: LEFT - 6, y: y(idx) + 4.5, class: 'row'}, svg).textContent =
+          `Alarm ${idx} (${wake} s)`;
     }
-    element('text', {x: RIGHT, y: BOTTOM + 22, class: 'axis end'}, svg).textContent =
+    element('text', {x: RIGHT, y: BOTTOM + 28, class: 'axis end'}, svg).textContent =
         'Sekunden seit dem Start';
   }
 
   // One pane's timeline, under its terminal. start() begins a run, add() takes every print.
+  // The drawing is one tab stop: the arrow keys walk its bells and garbled screens, each with
+  // a name for screen readers, and Enter shows a garbled screen again.
+  let timelines = 0;
   function create(container) {
+    const prefix = `timeline-${++timelines}`;
     const box = document.createElement('div');
     box.className = 'timeline';
     const count = document.createElement('p');
     count.className = 'garbled';
-    count.title = 'Bildschirme, auf denen zwischen zwei Löschungen nicht genau eine ganze ' +
-                  'Statuszeile stand: Text mehrerer Threads vermischt';
-    const svg = element('svg', {viewBox: `0 0 ${RIGHT + 8} ${BOTTOM + 26}`, role: 'img'});
-    const screen = document.createElement('div');
-    screen.className = 'again';
-    screen.hidden = true;
-    box.append(count, svg, screen);
+    count.title = 'Bildschirme zwischen zwei Löschungen, auf denen nicht genau eine ganze ' +
+                  'Statuszeile stand, weil sich Text mehrerer Threads vermischt hat';
+    const marks = document.createElement('div');
+    marks.className = 'marks';
+    marks.tabIndex = 0;
+    marks.setAttribute('role', 'listbox');
+    const svg = element('svg', {viewBox: `0 0 ${RIGHT + 8} ${BOTTOM + 32}`, role: 'none',
+                                preserveAspectRatio: 'xMinYMin meet'}, marks);
+    box.append(count, marks);
     container.append(box);
 
-    const timeline = {garbled: 0, stretches: 0};
+    const timeline = {garbled: 0, seen: 0, stretches: 0};
     let state;
     let layer;
     let pending;
     let scheduled = false;
+    let walk = [];
+    let active = -1;
 
     function showCount() {
-      count.textContent = `Vermischte Bildschirme: ${timeline.garbled} von ${timeline.stretches}`;
-      svg.setAttribute('aria-label', `Zeitleiste: ${state.redraws} Neuzeichnungen, ` +
-                       `${state.bells} Glocken, ${timeline.garbled} vermischte Bildschirme`);
+      const hidden = timeline.garbled - timeline.seen;
+      const detail = `: ${timeline.seen} davon mindestens ein Bild lang zu sehen, ${hidden} ` +
+                     `überschrieben, bevor ein Bild ${hidden === 1 ? 'ihn' : 'sie'} zeigte`;
+      count.textContent = `${timeline.garbled} von ${timeline.stretches} Bildschirmen ` +
+                          `vermischt${timeline.garbled ? detail : ''}`;
+      marks.setAttribute('aria-label', `Zeitleiste: ${plural(state.redraws, 'Neuzeichnung',
+                                                             'Neuzeichnungen')}, ` +
+                         `${plural(state.bells, 'Glocke', 'Glocken')}, ` +
+                         `${plural(timeline.garbled, 'vermischter Bildschirm',
+                                   'vermischte Bildschirme')}. Pfeiltasten gehen Glocken und ` +
+                         'vermischte Bildschirme durch, die Eingabetaste zeigt einen noch einmal');
     }
+
+    function choose(index) {
+      if (!walk.length) return;
+      if (active >= 0) walk[active].node.classList.remove('active');
+      active = Math.max(0, Math.min(walk.length - 1, index));
+      walk[active].node.classList.add('active');
+      marks.setAttribute('aria-activedescendant', walk[active].node.id);
+    }
+
+    function mark(node, name, stretch) {
+      node.id = `${prefix}-${walk.length}`;
+      node.setAttribute('role', 'option');
+      node.setAttribute('aria-label', name);
+      element('title', {}, node).textContent = name;
+      const index = walk.length;
+      walk.push({node, stretch});
+      node.addEventListener('click', () => {
+        choose(index);
+        if (stretch) showScreen(stretch, state.origin, marks);
+      });
+    }
+
+    marks.addEventListener('keydown', event => {
+      const moves = {ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1};
+      if (event.key in moves) {
+        choose(active < 0 ? 0 : active + moves[event.key]);
+      } else if (event.key === 'Home' || event.key === 'End') {
+        choose(event.key === 'Home' ? 0 : walk.length - 1);
+      } else if (event.key === 'Enter' || event.key === ' ') {
+        if (active >= 0 && walk[active].stretch) {
+          showScreen(walk[active].stretch, state.origin, marks);
+        }
+      } else {
+        return;
+      }
+      event.preventDefault();
+    });
 
     function draw() {
       scheduled = false;
+      state.frames += 1;
       if (state.origin === null) return;
       const seconds = at => (at - state.origin) / 1000;
       for (const item of pending.splice(0)) {
         if (item.kind === 'redraw') {
           element('line', {x1: x(seconds(item.at)), x2: x(seconds(item.at)),
-                           y1: y(item.idx) - 5, y2: y(item.idx) + 5, stroke: colourOf(item.thread),
+                           y1: y(item.idx) - 6, y2: y(item.idx) + 6, stroke: colourOf(item.thread),
                            class: 'tick'}, layer.ticks);
         } else if (item.kind === 'bell') {
-          const star = element('text', {x: x(seconds(item.at)), y: y(item.idx) + 5,
+          const star = element('text', {x: x(seconds(item.at)), y: y(item.idx) + 6,
                                         class: 'bell'}, layer.bells);
           star.textContent = '★';
-          element('title', {}, star).textContent =
-              `Glocke von Wecker ${item.idx} bei ${seconds(item.at).toFixed(3)} s`;
+          mark(star, `Alarm ${item.idx} klingelt bei ${decimal(seconds(item.at), 1)} s`, null);
         } else {
           const stretch = item.stretch;
           const left = x(seconds(stretch.at));
-          const mark = element('rect', {x: left - 1, y: TOP - 3,
-                                        width: Math.max(3, x(seconds(stretch.until)) - left + 1),
-                                        height: BOTTOM - TOP + 6, fill: GARBLE, class: 'garble',
-                                        tabindex: 0}, layer.garbles);
-          element('title', {}, mark).textContent =
-              `Vermischter Bildschirm bei ${seconds(stretch.at).toFixed(3)} s`;
-          const show = () => showScreen(screen, stretch, state.origin);
-          mark.addEventListener('mouseenter', show);
-          mark.addEventListener('click', show);
-          mark.addEventListener('focus', show);
+          const band = element('rect', {x: left - 1.5, y: TOP - 3,
+                                        width: Math.max(3, x(seconds(stretch.until)) - left + 1.5),
+                                        height: BOTTOM - TOP + 6, fill: GARBLE, class: 'garble'},
+                               layer.garbles);
+          mark(band, `vermischter Bildschirm bei ${decimal(seconds(stretch.at), 1)} s, ` +
+                     howLong(stretch), stretch);
         }
       }
       showCount();
     }
 
-    // Drawn, and the count shown, with the next frame.
+    // Drawn, and the count shown, with the next frame; each frame also tells whether the
+    // screen of the moment was shown.
     function later(item) {
       if (item) pending.push(item);
       if (!scheduled) {
@@ -184,18 +291,21 @@ window.AlarmTimeline = (() => {
     function closeStretch(at) {
       const stretch = state.stretch;
       state.clears += 1;
-      state.stretch = {at, until: at, pieces: []};
+      state.stretch = {at, until: at, pieces: [], frame: state.frames};
       // The first clear ends the title and the second begins the first redraw, so what lies
       // before the third is no redraw; the last clear, before the closing prompt, ends one.
       if (state.clears < 3) return;
       timeline.stretches += 1;
       stretch.until = at;
+      // A frame of the page came while the stretch was the screen, so it was drawn at least once.
+      stretch.seen = state.frames > stretch.frame;
       const text = stretch.pieces.map(([piece]) => piece).join('').replaceAll('\x07', '');
       if (WHOLE_LINE.test(text)) {
         later(null);
         return;
       }
       timeline.garbled += 1;
+      if (stretch.seen) timeline.seen += 1;
       later({kind: 'garble', stretch});
     }
 
@@ -210,26 +320,28 @@ window.AlarmTimeline = (() => {
       }
       for (const char of text) {
         if (char !== '\x07') continue;
-        // In the threaded programs thread n + 1 rings alarm n; on one thread a bell follows
-        // its alarm's last redraw.
-        const idx = thread > 0 ? thread - 1 : state.lastIdx;
+        const idx = ringing(thread, state.lastIdx);
         state.bells += 1;
         if (idx !== null && idx < WAKE.length) later({kind: 'bell', at, idx});
       }
     }
 
     timeline.start = () => {
-      state = {origin: null, clears: 0, stretch: {at: 0, until: 0, pieces: []}, lastIdx: null,
-               redraws: 0, bells: 0};
+      state = {origin: null, clears: 0, stretch: {at: 0, until: 0, pieces: [], frame: 0},
+               lastIdx: null, redraws: 0, bells: 0, frames: 0};
       pending = [];
+      walk = [];
+      active = -1;
+      marks.removeAttribute('aria-activedescendant');
       timeline.garbled = 0;
+      timeline.seen = 0;
       timeline.stretches = 0;
       svg.replaceChildren();
       axes(svg);
       // The garbled screens above the ticks, to be found by the pointer; the bells on top.
       layer = {ticks: element('g', {}, svg), garbles: element('g', {}, svg),
                bells: element('g', {}, svg)};
-      screen.hidden = true;
+      closeReplay(false);
       showCount();
     };
 
@@ -240,16 +352,24 @@ window.AlarmTimeline = (() => {
         if (number > 0) closeStretch(at);
         if (part) take(at, part, thread);
       }
+      later(null);
     };
 
     timeline.start();
     return timeline;
   }
 
-  // The switch for the terminals' colours and what each colour means.
+  // The alarm a bell rang for: in the threaded programs thread n + 1 rings alarm n; on one
+  // thread a bell follows its alarm's last redraw.
+  function ringing(thread, lastIdx) { return thread > 0 ? thread - 1 : lastIdx; }
+
+  // The switch for the terminals' colours, what each colour means, and what the timelines'
+  // marks mean.
   function legend() {
-    const box = document.createElement('p');
-    box.className = 'thread-legend';
+    const box = document.createElement('div');
+    box.className = 'legends';
+    const threads = document.createElement('p');
+    threads.className = 'thread-legend';
     const label = document.createElement('label');
     const toggle = document.createElement('input');
     toggle.type = 'checkbox';
@@ -258,17 +378,25 @@ window.AlarmTimeline = (() => {
       settings.colours = toggle.checked;
       toggle.blur();
     });
-    label.append(toggle, ' Text in der Farbe seines Threads:');
-    box.append(label);
+    label.append(toggle, ' Terminaltext in der Farbe seines Threads:');
+    threads.append(label, ' ');
     for (const [thread, colour] of COLOURS.entries()) {
       const key = document.createElement('span');
       key.className = 'key';
       key.style.setProperty('--colour', colour);
-      key.textContent = thread === 0 ? '0 Haupt-Thread' : `${thread} Wecker ${thread - 1}`;
-      box.append(' ', key);
+      key.textContent = threadName(thread);
+      threads.append(' ', key);
     }
+    const kinds = document.createElement('p');
+    kinds.className = 'mark-legend';
+    kinds.innerHTML = 'In den Zeitleisten: <span class="tick-key"></span> Neuzeichnung in der ' +
+                      'Farbe ihres Threads, <span class="bell-key">★</span> Glocke, ' +
+                      '<span class="garble-key"></span> vermischter Bildschirm (ein Klick ' +
+                      'zeigt ihn noch einmal)';
+    kinds.querySelector('.garble-key').style.setProperty('--colour', GARBLE);
+    box.append(threads, kinds);
     return box;
   }
 
-  return {create, legend, paint, settings, COLOURS};
+  return {create, legend, paint, ringing, settings, COLOURS, decimal, plural};
 })();
