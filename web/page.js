@@ -264,7 +264,11 @@ function quietEmptyRows(tree) {
   const quiet = () => {
     for (const row of tree.children) {
       const empty = !row.textContent.trim();
-      if (row.hasAttribute('aria-hidden') !== empty) row.toggleAttribute('aria-hidden', empty);
+      if (!empty) {
+        row.removeAttribute('aria-hidden');
+      } else if (!row.hasAttribute('aria-hidden')) {
+        row.setAttribute('aria-hidden', 'true');
+      }
     }
   };
   new MutationObserver(quiet).observe(tree, {subtree: true, childList: true,

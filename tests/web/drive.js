@@ -4,8 +4,8 @@
 //   node drive.js SESSION.json
 // SESSION names the page's address, the browser ("chromium" or "firefox") and its program, where
 // to write the result and, optionally, the screenshots to take and the further checks to run:
-// "layout" (the page at several screen sizes, Chromium only), "notices" (the page opened as a
-// file and from a host that is no secure context).
+// "layout" (the page at several screen sizes, resized during a run and loaded at each size),
+// "notices" (the page opened as a file and from a host that is no secure context).
 
 const fs = require('fs');
 const shared = require('./browser');
@@ -13,8 +13,11 @@ const shared = require('./browser');
 const {sleep, earlyInSecond, cpuSeconds} = shared;
 
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-// The screens the page is made for; from 1024 px up the four panes share the screen.
-const SCREENS = [[390, 844], [1024, 768], [1366, 768], [1920, 1080]];
+// The screens the page is made for; held sideways from 1024 px up the four panes share the
+// screen. Each is also loaded afresh, and the last with one pane only.
+const SCREENS = [[390, 844], [768, 1024], [1024, 768], [1366, 768], [1920, 1080]];
+const LOADS = [[1024, 768, ''], [1366, 768, ''], [1920, 1080, ''],
+               [1024, 768, '?programs=threaded']];
 // A name that resolves to this machine but, being no loopback name, is no secure context.
 const INSECURE_HOST = 'schule.test';
 
@@ -25,6 +28,10 @@ function readScreens() {
     rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
         row => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
     reader: pane.querySelector('.xterm-accessibility-tree') !== null,
+    // What a screen reader reads of the rows: those it is not told to skip.
+    read: [...pane.querySelectorAll('.xterm-accessibility-tree > div')]
+              .filter(row => row.getAttribute('aria-hidden') !== 'true')
+              .map(row => row.textContent.trim()),
   }));
 }
 
@@ -49,6 +56,9 @@ function watchLiveRegions() {
 
 const allHave = (text) => window.alarmPanes.length === 4 &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
+// The terminals' rows for screen readers follow the screen a moment later.
+const readerHas = text => [...document.querySelectorAll('.xterm-accessibility-tree')].every(
+    tree => tree.textContent.includes(text));
 const allEnded = () => window.alarmPanes.every(entry => entry.exit !== null);
 const states = () => [...document.querySelectorAll('.pane .state')].map(state => state.textContent);
 const announced = () => [...document.querySelectorAll('.pane .say')].map(
@@ -78,34 +88,90 @@ function launch() {
                        [`--host-resolver-rules=MAP ${INSECURE_HOST} 127.0.0.1`]);
 }
 
-// Whether a terminal at each of the screen sizes shows all its columns, and where it stands.
+// Where each pane's terminal, its rows and its timeline stand, and the terminal's font.
+function measureLayout() {
+  const box = element => {
+    const rect = element.getBoundingClientRect();
+    return {left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom};
+  };
+  return {
+    width: innerWidth, height: innerHeight, restart: document.getElementById('restart').textContent,
+    grid: getComputedStyle(
+        document.getElementById('panes')).display === 'grid',
+    scrollWidth: document.documentElement.scrollWidth,
+    panes: [...document.querySelectorAll('.pane')].map(pane => ({
+      pane: box(pane),
+      terminal: box(pane.querySelector('.xterm-screen')),
+      shown: box(pane.querySelector('.screen')),
+      rows: [...pane.querySelectorAll('.xterm-rows > div')].map(box),
+      timeline: box(pane.querySelector('.timeline .marks')),
+      fontSize: parseFloat(getComputedStyle(pane.querySelector('.xterm-rows')).fontSize),
+    })),
+  };
+}
+
+// The terminals' font is fitted on the next frame after a resize.
+const fitted = page => page.evaluate(() => new Promise(resolve => requestAnimationFrame(
+    () => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+
+// The layout at each of the screen sizes, each reached by resizing from the one before.
 async function checkLayout(page, shots) {
   const layouts = [];
   for (const [width, height] of SCREENS) {
     await page.setViewport({width, height});
-    // The font is fitted on the next frame after a resize.
-    await page.evaluate(() => new Promise(resolve => requestAnimationFrame(
-        () => requestAnimationFrame(() => setTimeout(resolve, 50)))));
-    layouts.push(await page.evaluate(() => {
-      const box = element => {
-        const rect = element.getBoundingClientRect();
-        return {left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom};
-      };
-      return {
-        width: innerWidth, height: innerHeight,
-        scrollWidth: document.documentElement.scrollWidth,
-        panes: [...document.querySelectorAll('.pane')].map(pane => ({
-          pane: box(pane),
-          terminal: box(pane.querySelector('.xterm-screen')),
-          shown: box(pane.querySelector('.screen')),
-          fontSize: parseFloat(getComputedStyle(pane.querySelector('.xterm-rows')).fontSize),
-        })),
-      };
-    }));
+    await fitted(page);
+    layouts.push(Object.assign(await page.evaluate(measureLayout), {how: 'resized'}));
     if (shots[width]) await page.screenshot({path: shots[width]});
   }
   await page.setViewport({width: 1280, height: 700});
   return layouts;
+}
+
+// The layout of the page loaded at a size; it runs no alarms, so it is cheap.
+async function checkLoads(browser) {
+  const layouts = [];
+  const page = await browser.newPage();
+  for (const [width, height, query] of LOADS) {
+    await page.setViewport({width, height});
+    await page.goto(session.url + query, {waitUntil: 'load'});
+    await page.waitForFunction(shared.allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await fitted(page);
+    layouts.push(Object.assign(await page.evaluate(measureLayout), {how: 'loaded' + query}));
+  }
+  await page.close();
+  return layouts;
+}
+
+// Looks at the timelines at the closing screen, as a class would: a click on a bell, on a
+// garbled screen's band (which shows it again), on the count and on a description, and the
+// arrow keys on a timeline. Returns what the marks are called and what the replay did.
+async function lookAtTimelines(page) {
+  const seen = {names: [], replay: null};
+  for (const selector of ['.timeline .bell', '.timeline .garbled', '.pane .about summary',
+                          '.pane .about summary', '.pane .head']) {
+    for (const element of await page.$$(selector)) await element.click();
+  }
+  const band = await page.$('.timeline .garble');
+  if (band) {
+    await band.click();
+    const open = await page.evaluate(() => !document.querySelector('.replay').hidden);
+    await page.keyboard.press('Escape');
+    seen.replay = {open, closed: await page.evaluate(
+        () => document.querySelector('.replay').hidden)};
+  }
+  await page.focus('.timeline .marks');
+  for (const key of ['ArrowRight', 'ArrowRight', 'End', 'Enter', 'Escape', 'Home']) {
+    await page.keyboard.press(key);
+  }
+  seen.focused = await page.evaluate(() => {
+    const marks = document.activeElement;
+    const active = document.getElementById(marks.getAttribute('aria-activedescendant'));
+    return active && marks.classList.contains('marks') ? active.getAttribute('aria-label') : null;
+  });
+  seen.names = await page.evaluate(() => [...document.querySelectorAll('.timeline [role="option"]')]
+      .map(mark => mark.getAttribute('aria-label')));
+  await page.evaluate(() => document.activeElement.blur());
+  return seen;
 }
 
 // Restarts the four and waits for their title screens.
@@ -158,6 +224,7 @@ async function main() {
 
     await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
     await sleep(500);
+    await page.waitForFunction(readerHas, {timeout: 5000}, '(mit bel. Taste weiter)');
     result.titleScreens = await page.evaluate(readScreens);
     result.titleStates = await page.evaluate(states);
 
@@ -185,7 +252,10 @@ async function main() {
     await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
     result.closingAt = Date.now();
     result.cpuSeconds = cpuSeconds(pid) - cpuBefore;
+    // Looking at the timelines is no key: the programs still wait at their closing screens.
+    result.looked = await lookAtTimelines(page);
     await sleep(500);
+    await page.waitForFunction(readerHas, {timeout: 5000}, 'Beendigung mit bel. Taste');
     result.liveText = await page.evaluate(() => window.liveText);
     result.closingScreens = await page.evaluate(readScreens);
     result.closingStates = await page.evaluate(states);
@@ -239,6 +309,7 @@ async function main() {
     }
     result.keysSeen = await page.evaluate(() => window.keysSeen);
     result.errors.push(...await page.evaluate(() => window.alarmErrors));
+    if (session.layout) result.layouts.push(...await checkLoads(browser));
 
     if (session.notices) {
       result.notices = {};
@@ -255,7 +326,11 @@ async function main() {
         await sleep(kind === 'failed' ? 1000 : 0);
         result.notices[kind] = await other.evaluate(() => {
           const notice = document.querySelector('.notice');
-          return notice ? {kind: notice.dataset.kind, text: notice.textContent} : {};
+          // The controls for the programs, which could do nothing here.
+          const shown = [...document.querySelectorAll('header button, header input')]
+              .filter(control => control.getClientRects().length).map(control => control.id ||
+                                                                   control.type);
+          return notice ? {kind: notice.dataset.kind, text: notice.textContent, shown} : {};
         });
         result.notices[kind].reloads = loads - 1;
         await other.close();

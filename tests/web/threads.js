@@ -23,32 +23,56 @@ function readTimelines() {
 }
 
 // Two threads' redraws interleaved, as the unlocked program makes them, then a whole one; the
-// garbled screen's mark is clicked and what it shows again is read back.
+// first garbled screen is gone before the page draws a frame, the second stays for two. The
+// second's mark is clicked and what it shows again is read back; the replay is closed by
+// Escape, by its button and by a click elsewhere.
 async function replayFixture() {
   const CLEAR = '\x1b[H\x1b[2J';
   const line = (idx, tj) => [`\n\r       [Idx:${idx}]   Zeit:${String(tj).padStart(3)}  [Weckzeiten:`,
                              '   5', '  10', '  15', '   8', '   7', ']\r'];
+  const frames = () => new Promise(resolve => requestAnimationFrame(
+      () => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const box = document.createElement('div');
   document.body.append(box);
   const timeline = AlarmTimeline.create(box);
-  // The title, the clear that ends it, then the redraws of threads 1 and 2 begin at once.
-  const prints = [[0, 'title'], [0, CLEAR], [1, CLEAR], [2, CLEAR]];
-  const [first, second] = [line(1, 3), line(2, 3)];
-  prints.push([2, second[0]], [1, first[0]], [1, first[1]], [2, second[1]]);
-  prints.push([1, CLEAR], ...line(0, 3).map(text => [1, text]), [1, CLEAR]);
   let at = 1700000003000;
-  for (const [thread, text] of prints) timeline.add(at++, text, thread);
-  await new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const feed = prints => prints.forEach(([thread, text]) => timeline.add(at++, text, thread));
+  // The title, the clear that ends it, then the redraws of threads 1 and 2 begin at once.
+  const [first, second] = [line(1, 3), line(2, 3)];
+  feed([[0, 'title'], [0, CLEAR], [1, CLEAR], [2, CLEAR], [2, second[0]], [1, first[0]],
+        [1, first[1]], [2, second[1]]]);
+  await frames();
+  feed([[1, CLEAR], ...line(0, 3).map(text => [1, text]), [1, CLEAR]]);
+  await frames();
   const marks = box.querySelectorAll('.garble');
-  // The first garbled screen is empty (thread 2 cleared what thread 1 had just cleared); the
-  // second holds both threads' text.
+  const replay = () => document.querySelector('.replay');
+  const isOpen = () => replay() !== null && !replay().hidden;
   if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click'));
-  const again = box.querySelector('.again pre');
-  const result = {garbled: timeline.garbled, stretches: timeline.stretches, marks: marks.length,
+  const again = replay() && replay().querySelector('pre');
+  const result = {garbled: timeline.garbled, seen: timeline.seen, stretches: timeline.stretches,
+                  marks: marks.length, count: box.querySelector('.garbled').textContent,
+                  names: [...marks].map(mark => mark.getAttribute('aria-label')),
+                  caption: replay() && replay().querySelector('.caption').textContent,
                   shown: again ? again.textContent : null,
                   threads: again ? [...again.querySelectorAll('span')]
                                        .filter(span => span.textContent.trim())
-                                       .map(span => span.title) : []};
+                                       .map(span => span.title) : [],
+                  closed: []};
+  const closers = {
+    Escape: () => document.activeElement.dispatchEvent(
+        new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})),
+    button: () => replay().querySelector('.close').click(),
+    elsewhere: () => {
+      document.body.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true}));
+      document.body.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+    },
+  };
+  for (const [how, close] of Object.entries(closers)) {
+    if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click'));
+    const opened = isOpen();
+    close();
+    if (opened && !isOpen()) result.closed.push(how);
+  }
   box.remove();
   return result;
 }

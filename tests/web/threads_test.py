@@ -29,6 +29,10 @@ import bench  # noqa: E402
 from harness import STATUS, Failure  # noqa: E402
 
 THREADED = {'alarms_threaded', 'alarms_locked', 'alarms_locked_wide'}
+# The garble count as a pane shows it: all of them, and how many a frame of the page showed.
+COUNT = re.compile(r'(?P<garbled>\d+) von (?P<of>\d+) Bildschirmen vermischt'
+                   r'(: (?P<seen>\d+) davon mindestens ein Bild lang zu sehen, (?P<hidden>\d+) '
+                   r'überschrieben, bevor ein Bild (ihn|sie) zeigte)?')
 
 
 def chunks_of(log):
@@ -68,9 +72,12 @@ def check_run(result):
         if entry['garbled'] != broken:
             raise Failure(f'{name}: the page counts {entry["garbled"]} garbled screens, its log '
                           f'{broken} of {stretches}')
-        if after['count'] != f'Vermischte Bildschirme: {broken} von {stretches}':
+        count = COUNT.fullmatch(after['count'])
+        if (not count or (int(count['garbled']), int(count['of'])) != (broken, stretches) or
+                broken and int(count['seen']) + int(count['hidden']) != broken or
+                int(count['seen'] or 0) != entry['garbledSeen']):
             raise Failure(f'{name}: the page shows {after["count"]!r}, its log {broken} of '
-                          f'{stretches}')
+                          f'{stretches}, {entry["garbledSeen"]} of them seen')
         redraws = len(STATUS.findall(b''.join(c for _, c in chunks_of(entry['log']))))
         if not 0 < during['ticks'] < after['ticks'] == redraws:
             raise Failure(f'{name}: timeline ticks {during["ticks"]} while running, '
@@ -86,15 +93,31 @@ def check_run(result):
 
 def check_fixture(fixture):
     """Thread 2 cleared right after thread 1, then their status lines interleave: two garbled
-    screens of three, and the second shown again as the terminal drew it."""
+    screens of three, the first gone before any frame, the second shown for frames and shown
+    again as the terminal drew it, each character with its thread; the replay closes by Escape,
+    by its button and by a click elsewhere."""
     prefix = '       [Idx:{}]   Zeit:  3  [Weckzeiten:'
     want = '\n' + prefix.format(2) + '\n' + prefix.format(1) + '   5   5\n'
     letters = len(prefix.replace(' ', '')) - 2  # without the braces
-    threads = ['Thread 2'] * (letters + 1) + ['Thread 1'] * (letters + 2) + ['Thread 2']
-    got = (fixture['garbled'], fixture['stretches'], fixture['marks'], fixture['shown'])
-    if got != (2, 3, 2, want) or fixture['threads'] != threads:
-        raise Failure(f'a garbled screen fed to a timeline: garbled, stretches, marks and the '
-                      f'screen shown again {got}, its threads {fixture["threads"]}')
+    threads = (['Thread 2: Alarm 1'] * (letters + 1) + ['Thread 1: Alarm 0'] * (letters + 2) +
+               ['Thread 2: Alarm 1'])
+    got = (fixture['garbled'], fixture['seen'], fixture['stretches'], fixture['marks'],
+           fixture['shown'], fixture['count'], fixture['closed'])
+    count = ('2 von 3 Bildschirmen vermischt: 1 davon mindestens ein Bild lang zu sehen, '
+             '1 überschrieben, bevor ein Bild ihn zeigte')
+    if got != (2, 1, 3, 2, want, count, ['Escape', 'button', 'elsewhere']) or (
+            fixture['threads'] != threads):
+        raise Failure(f'a garbled screen fed to a timeline: garbled, seen, stretches, marks, the '
+                      f'screen shown again, the count and how the replay closed {got}, its '
+                      f'threads {fixture["threads"]}')
+    names = fixture['names']
+    if (len(names) != 2 or not names[0].endswith('überschrieben, bevor ein Bild der Seite ihn '
+                                                  'zeigte') or
+            not re.fullmatch(r'vermischter Bildschirm bei 0,0 s, \d+ ms zu sehen', names[1]) or
+            not fixture['caption'].startswith('Vermischter Bildschirm ab 0,003 s, ') or
+            not fixture['caption'].endswith('Text von Thread 1: Alarm 0, Thread 2: Alarm 1')):
+        raise Failure(f'the garbled screens are called {names}, the replay says '
+                      f'{fixture["caption"]!r}')
 
 
 def serve(site):

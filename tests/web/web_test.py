@@ -15,7 +15,10 @@ four, a second ends all four, a cursor key (two codes) after a restart ends both
 moves the focus and starts nothing, a tap and a character from an on-screen keyboard each start
 them, the browser's shortcuts stay uncancelled, the phases and bells reach the screen reader
 once each, and nothing in the page failed.
-In Chromium also: the layout at four screen sizes, and what the page says opened as a file,
+In each browser, served with the headers, also: the layout at five screen sizes, resized to
+each during a run and loaded at three of them, and that looking at the timelines (clicks,
+arrow keys, a replay closed with Escape) reaches no program.
+In Chromium also: what the page says opened as a file,
 from a host that is no secure context, and when its service worker cannot serve it (after one
 reload). Then prints what the browser changed against a terminal.
 """
@@ -108,6 +111,10 @@ def check_screens(screens, rows, what):
         if screen['rows'] != want:
             raise Failure(f'{screen["name"]}: the page shows {screen["rows"]} as the {what}, '
                           f'expected {want}')
+        read = [row.strip() for row in rows if row.strip()]
+        if screen['read'] != read:
+            raise Failure(f'{screen["name"]}: a screen reader reads {screen["read"]} of the '
+                          f'{what}, expected its rows with text, {read}')
 
 
 def check_first_run(result):
@@ -149,12 +156,14 @@ def check_second_run(result):
                           f'{entry["exit"]}, output {visible(data, 300)}')
 
 
-# The order in which the bells ring, by the alarm index on the status line before each, in the
-# one program where that line is surely the ringing alarm's: with threads, another's redraw
-# may come between an alarm's last one and its bell, which it prints outside the lock.
+# The order in which the bells ring; with threads it varies, but each alarm rings once.
 RING_ORDER = {'alarms_sequential': [0, 1, 2, 3, 4]}
-# What a screen reader may hear of the four during one run: each phase and each bell once.
-LIVE_LIMIT = 1000
+# What a screen reader may hear of the four during one run: each phase, each bell and the
+# garble count once, each said with the program's name.
+LIVE_LIMIT = 1500
+# What the timelines' marks are called: a bell, or a garbled screen and how long it showed.
+MARK_NAME = re.compile(r'Alarm [0-4] klingelt bei \d+,\d s|vermischter Bildschirm bei -?\d+,\d s, '
+                       r'(\d+ ms zu sehen|überschrieben, bevor ein Bild der Seite ihn zeigte)')
 FOCUS_ORDER = ['restart', 'a.', 'panes', 'textarea.xterm-helper-textarea', 'panes']
 
 
@@ -181,19 +190,33 @@ def check_page(result, plain):
                         ('endStates', 'beendet')]:
         if not all(state.startswith(phase) for state in result[what]):
             raise Failure(f'the panes say {result[what]}, expected {phase}')
-    for name, lines in zip(PROGRAMS, result['announced']):
+    for name, lines, entry in zip(PROGRAMS, result['announced'], result['first']):
+        if not all(line.startswith(name + ': ') for line in lines):
+            raise Failure(f'{name}: a screen reader heard {lines}, not each with its name')
         said = [line.split(': ', 1)[1] for line in lines]
-        bells = said[2:-2]
+        bells = said[2:-3]
+        rang = sorted(bells, key=lambda bell: bell[6:7])
         order = RING_ORDER.get(name)
+        garbled = re.fullmatch(r'(\d+) von \d+ Bildschirmen vermischt', said[-3] if said else '')
         if (said[:2] != ['Titel', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
-                len(bells) != 5 or
-                not all(re.fullmatch(r'Alarm \d klingelt', bell) for bell in bells)
-                or (order and bells != [f'Alarm {n} klingelt' for n in order])):
-            raise Failure(f'{name}: a screen reader heard {said}')
+                rang != [f'Alarm {n} klingelt' for n in range(5)] or
+                (order and bells != [f'Alarm {n} klingelt' for n in order]) or
+                not garbled or int(garbled.group(1)) != entry['garbled']):
+            raise Failure(f'{name}: a screen reader heard {said}; each alarm once, and '
+                          f'{entry["garbled"]} garbled screens at the end')
     heard = sum(len(text) for text in result['liveText'])
     if heard > LIVE_LIMIT:
         raise Failure(f'the live regions received {heard} characters during one run, '
                       f'expected at most {LIVE_LIMIT}: {result["liveText"][:20]}')
+    looked = result['looked']
+    names = looked['names']
+    if (len(names) < 20 or not all(MARK_NAME.fullmatch(name) for name in names) or
+            not looked['focused'] or not MARK_NAME.fullmatch(looked['focused'])):
+        raise Failure(f'the timelines\' marks are called {names[:8]}, the one walked to by the '
+                      f'arrow keys {looked["focused"]!r}')
+    if looked['replay'] and looked['replay'] != {'open': True, 'closed': True}:
+        raise Failure(f'a click on a garbled screen and Escape: {looked["replay"]}, expected it '
+                      f'shown and closed again')
     if not result['guide']:
         raise Failure('the teacher\'s guide is not beside the page')
     if not result['tapStarts']:
@@ -207,14 +230,23 @@ def check_page(result, plain):
     return heard
 
 
+# The page's terminals have as many rows as the programs draw.
+PAGE_ROWS = 7
+# The least font of the terminals, by screen and panes, in px: read from the back of a room.
+LEAST_FONT = {(390, 844, 4): 9.75, (1024, 768, 4): 12, (1366, 768, 4): 14,
+              (1920, 1080, 4): 20, (1024, 768, 1): 24}
+
+
 def check_layout(layouts):
-    """Each terminal shows all its columns without sideways scrolling; on the wide screens the
-    four share the screen, in a 2x2 grid of equal panes."""
+    """Each terminal shows all its columns and rows without sideways scrolling, as the largest
+    thing in its pane and with no gap under it; held sideways, the four share the screen in a
+    2x2 grid of equal panes; the font is large enough, whether the page was loaded at that size
+    or resized to it during a run."""
     for layout in layouts:
-        size = f'{layout["width"]}x{layout["height"]}'
+        panes = layout['panes']
+        size = f'{layout["width"]}x{layout["height"]} ({layout["how"]}, {len(panes)} panes)'
         if layout['scrollWidth'] > layout['width']:
             raise Failure(f'{size}: the page is {layout["scrollWidth"]} px wide')
-        panes = layout['panes']
         for n, pane in enumerate(panes):
             term, shown = pane['terminal'], pane['shown']
             if (term['left'] < max(shown['left'], 0) - 0.5 or
@@ -222,9 +254,34 @@ def check_layout(layouts):
                 raise Failure(f'{size}: terminal {n} spans {term["left"]:.0f} to '
                               f'{term["right"]:.0f} px, its pane shows {shown["left"]:.0f} to '
                               f'{shown["right"]:.0f} px')
+            # In the grid all of it is on the screen; stacked, the page scrolls to it.
+            top = max(shown['top'], pane['pane']['top'], 0 if layout['grid'] else -1e9)
+            bottom = min(shown['bottom'], pane['pane']['bottom'],
+                         layout['height'] if layout['grid'] else 1e9)
+            cut = [row for row in pane['rows'] if row['top'] < top - 0.5 or
+                   row['bottom'] > bottom + 0.5]
+            if len(pane['rows']) != PAGE_ROWS or cut:
+                raise Failure(f'{size}: terminal {n} shows {len(pane["rows"]) - len(cut)} of '
+                              f'{PAGE_ROWS} rows whole, its box {top:.0f} to {bottom:.0f} px')
+            height = term['bottom'] - term['top']
+            gap = shown['bottom'] - term['bottom']
+            timeline = pane['timeline']['bottom'] - pane['timeline']['top']  # the drawing
+            if gap > 4 or timeline > height:
+                raise Failure(f'{size}: terminal {n} is {height:.0f} px high, with {gap:.0f} px '
+                              f'under it, its timeline {timeline:.0f} px')
+        fonts = {pane['fontSize'] for pane in panes}
+        least = LEAST_FONT.get((layout['width'], layout['height'], len(panes)), 0)
+        if len(fonts) != 1 or min(fonts) < least:
+            raise Failure(f'{size}: terminal fonts {sorted(fonts)} px, expected one size of at '
+                          f'least {least} px')
+        want = 'Alle vier neu starten' if len(panes) == 4 else 'threaded neu starten'
+        if layout['restart'] != want:
+            raise Failure(f'{size}: the restart button says {layout["restart"]!r}')
         lefts = sorted({round(pane['pane']['left']) for pane in panes})
         tops = sorted({round(pane['pane']['top']) for pane in panes})
-        if layout['width'] < 700:
+        if len(panes) < 4:
+            continue
+        if not layout['grid']:
             if len(lefts) != 1 or len(tops) != 4:
                 raise Failure(f'{size}: the panes do not stack: lefts {lefts}, tops {tops}')
             continue
@@ -235,11 +292,6 @@ def check_layout(layouts):
                 max(h for _, h in sizes) - min(h for _, h in sizes) > 1):
             raise Failure(f'{size}: not a 2x2 grid of equal panes: lefts {lefts}, tops {tops}, '
                           f'sizes {sizes}')
-        for n, pane in enumerate(panes):
-            term = pane['terminal']
-            if term['top'] < 0 or term['bottom'] > layout['height'] + 0.5:
-                raise Failure(f'{size}: terminal {n} spans {term["top"]:.0f} to '
-                              f'{term["bottom"]:.0f} px of {layout["height"]}')
 
 
 def check_notices(notices):
@@ -249,8 +301,9 @@ def check_notices(notices):
         notice = notices.get(kind)
         reloads = 1 if kind == 'failed' else 0
         if (not notice or notice.get('kind') != kind or words not in notice['text'] or
-                notice['reloads'] != reloads):
-            raise Failure(f'opened {kind}, the page says {notice}, expected {reloads} reloads')
+                notice['reloads'] != reloads or notice['shown']):
+            raise Failure(f'opened {kind}, the page says {notice}, expected {reloads} reloads '
+                          f'and none of the controls for the programs')
 
 
 def percentile(values, fraction):
@@ -302,8 +355,8 @@ def run_session(args, browser, executable, url, plain, extras):
         if 'layouts' in result:
             check_layout(result['layouts'])
             print('layout: ' + '; '.join(
-                f'{layout["width"]}x{layout["height"]} font {layout["panes"][0]["fontSize"]} px'
-                for layout in result['layouts']))
+                f'{layout["width"]}x{layout["height"]} {layout["how"]} font '
+                f'{layout["panes"][0]["fontSize"]} px' for layout in result['layouts']))
         if 'notices' in session:
             check_notices(result.get('notices', {}))
     except (Failure, subprocess.SubprocessError, KeyError, IndexError, ValueError) as failure:
@@ -322,7 +375,8 @@ def main():
     parser.add_argument('--browser', action='append', metavar='NAME=PATH',
                         help='chromium=PATH or firefox=PATH; both by default')
     parser.add_argument('--screenshot', help='the page at 1280x700 after the first bell')
-    parser.add_argument('--screens', help='a folder for page-390.png, -1024.png, -1920.png')
+    parser.add_argument('--screens', help='a folder for page-390.png, -768, -1024, -1366 and '
+                                          '-1920.png')
     args = parser.parse_args()
     browsers = [item.split('=', 1) for item in args.browser or
                 ['chromium=/usr/bin/chromium', 'firefox=/usr/bin/firefox-esr']]
@@ -341,14 +395,15 @@ def main():
             for browser, executable in browsers:
                 for is_plain, address in (False, url), (True, plain_url):
                     extras = {}
+                    if not is_plain:
+                        extras['layout'] = True
                     if browser == 'chromium' and not is_plain:
                         extras['screenshot'] = args.screenshot
-                        extras['layout'] = True
                         if args.screens:
                             os.makedirs(args.screens, exist_ok=True)
                             extras['layoutShots'] = {
                                 width: os.path.join(args.screens, f'page-{width}.png')
-                                for width in (390, 1024, 1920)}
+                                for width in (390, 768, 1024, 1366, 1920)}
                     if browser == 'chromium' and is_plain:
                         port = plain_root.rstrip('/').rsplit(':', 1)[1]
                         extras['notices'] = {
