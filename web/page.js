@@ -340,7 +340,8 @@ panesBox.addEventListener('input', event => {
 // pane and, where the panes share the screen, its height, less what its heading and a strip of
 // timeline need: the terminal first, the timeline takes what is left. All get the same size.
 // The terminal's size follows its font at once, so each guess is measured and mended.
-const TIMELINE_ROOM = 44;
+// The strip: the garble count, which may take two lines in a narrow pane, and a little more.
+const TIMELINE_ROOM = 60;
 function fitTerminals() {
   if (!panes.length) return;
   const grid = getComputedStyle(panesBox).display === 'grid';

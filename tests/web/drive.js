@@ -147,13 +147,18 @@ async function checkLoads(browser) {
 // arrow keys on a timeline. Returns what the marks are called and what the replay did.
 async function lookAtTimelines(page) {
   const seen = {names: [], replay: null};
+  // Where a person would click: in the middle, or for a band at its top, above the stars.
+  const clickOn = async (element, top = false) => {
+    const box = await element.boundingBox();
+    if (box) await page.mouse.click(box.x + box.width / 2, box.y + (top ? 1 : box.height / 2));
+  };
   for (const selector of ['.timeline .bell', '.timeline .garbled', '.pane .about summary',
                           '.pane .about summary', '.pane .head']) {
-    for (const element of await page.$$(selector)) await element.click();
+    for (const element of await page.$$(selector)) await clickOn(element);
   }
   const band = await page.$('.timeline .garble');
   if (band) {
-    await band.click();
+    await clickOn(band, true);
     const open = await page.evaluate(() => !document.querySelector('.replay').hidden);
     await page.keyboard.press('Escape');
     seen.replay = {open, closed: await page.evaluate(
