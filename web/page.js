@@ -232,7 +232,6 @@ function createPane(index, program) {
   box.querySelector('h2').textContent = program.name;
   box.querySelector('.about summary').textContent = program.how;
   box.querySelector('.about p').textContent = program.what + '.';
-  box.querySelector('.about').addEventListener('toggle', refit);
   box.setAttribute('aria-label', `${program.name}, ${program.short}`);
   panesBox.append(box);
   // The DOM renderer with screen-reader mode keeps the text of the screen in the page. The

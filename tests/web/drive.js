@@ -110,9 +110,20 @@ function measureLayout() {
   };
 }
 
-// The terminals' font is fitted on the next frame after a resize.
-const fitted = page => page.evaluate(() => new Promise(resolve => requestAnimationFrame(
-    () => requestAnimationFrame(() => setTimeout(resolve, 50)))));
+// The terminals' font is fitted on the next frame after a resize, and again should the resize
+// move the header; the layout is read once two looks 150 ms apart agree.
+async function fitted(page) {
+  const look = () => page.evaluate(() => JSON.stringify([...document.querySelectorAll('.pane')]
+      .map(pane => [pane.getBoundingClientRect().height,
+                    pane.querySelector('.xterm-screen').getBoundingClientRect().height])));
+  let before = await look();
+  for (let n = 0; n < 20; n++) {
+    await sleep(150);
+    const now = await look();
+    if (now === before) return;
+    before = now;
+  }
+}
 
 // The layout at each of the screen sizes, each reached by resizing from the one before.
 async function checkLayout(page, shots) {
@@ -142,15 +153,15 @@ async function checkLoads(browser) {
   return layouts;
 }
 
-// Looks at the timelines at the closing screen, as a class would: a click on a bell, on a
+// Looks at the timelines at the closing screen, as a class would: a click on each star, on a
 // garbled screen's band (which shows it again), on the count and on a description, and the
 // arrow keys on a timeline. Returns what the marks are called and what the replay did.
 async function lookAtTimelines(page) {
   const seen = {names: [], replay: null};
-  // Where a person would click: in the middle, or for a band at its top, above the stars.
-  const clickOn = async (element, top = false) => {
+  // Where a person would click: in the middle.
+  const clickOn = async element => {
     const box = await element.boundingBox();
-    if (box) await page.mouse.click(box.x + box.width / 2, box.y + (top ? 1 : box.height / 2));
+    if (box) await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   };
   for (const selector of ['.timeline .bell', '.timeline .garbled', '.pane .about summary',
                           '.pane .about summary', '.pane .head']) {
@@ -158,7 +169,7 @@ async function lookAtTimelines(page) {
   }
   const band = await page.$('.timeline .garble');
   if (band) {
-    await clickOn(band, true);
+    await clickOn(band);
     const open = await page.evaluate(() => !document.querySelector('.replay').hidden);
     await page.keyboard.press('Escape');
     seen.replay = {open, closed: await page.evaluate(
