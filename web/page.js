@@ -125,6 +125,7 @@ function setPhase(pane, phase, detail) {
   const said = detail ? `${PHASES[phase]}: ${detail}` : PHASES[phase];
   const hint = phase === 'ended' ? `„${restartLabel()}“ startet es wieder` : HINTS[phase];
   pane.state.textContent = hint && !detail ? `${said} – ${hint}` : said;
+  pane.state.title = pane.state.textContent;
   pane.box.dataset.phase = phase;
   if (phase !== 'loading') announce(pane, said);
 }
@@ -339,7 +340,8 @@ panesBox.addEventListener('input', event => {
 // pane and, where the panes share the screen, its height, less what its heading and a strip of
 // timeline need: the terminal first, the timeline takes what is left. All get the same size.
 // The terminal's size follows its font at once, so each guess is measured and mended.
-// The strip: the garble count, which may take two lines in a narrow pane, and a little more.
+// The strip: the garble count, which may take two lines in a narrow pane, and a little more;
+// in a low pane a fifth of it.
 const TIMELINE_ROOM = 60;
 function fitTerminals() {
   if (!panes.length) return;
@@ -350,7 +352,8 @@ function fitTerminals() {
     if (grid) {
       const style = getComputedStyle(pane.box);
       height = pane.box.clientHeight - parseFloat(style.paddingTop) -
-               parseFloat(style.paddingBottom) - TIMELINE_ROOM;
+               parseFloat(style.paddingBottom) -
+               Math.min(TIMELINE_ROOM, pane.box.clientHeight / 5);
       for (const part of pane.box.children) {
         if (part !== screen && !part.matches('.timeline, .say, iframe')) {
           height -= part.offsetHeight;

@@ -201,14 +201,16 @@ window.AlarmTimeline = (() => {
       const hidden = timeline.garbled - timeline.seen;
       const detail = `: ${timeline.seen} davon mindestens ein Bild lang zu sehen, ${hidden} ` +
                      `überschrieben, bevor ein Bild ${hidden === 1 ? 'ihn' : 'sie'} zeigte`;
-      count.textContent = `${timeline.garbled} von ${timeline.stretches} Bildschirmen ` +
-                          `vermischt${timeline.garbled ? detail : ''}`;
-      marks.setAttribute('aria-label', `Zeitleiste: ${plural(state.redraws, 'Neuzeichnung',
-                                                             'Neuzeichnungen')}, ` +
-                         `${plural(state.bells, 'Glocke', 'Glocken')}, ` +
-                         `${plural(timeline.garbled, 'vermischter Bildschirm',
-                                   'vermischte Bildschirme')}. Pfeiltasten gehen Glocken und ` +
-                         'vermischte Bildschirme durch, die Eingabetaste zeigt einen noch einmal');
+      const text = `${timeline.garbled} von ${timeline.stretches} Bildschirmen ` +
+                   `vermischt${timeline.garbled ? detail : ''}`;
+      const name = `Zeitleiste: ${plural(state.redraws, 'Neuzeichnung', 'Neuzeichnungen')}, ` +
+                   `${plural(state.bells, 'Glocke', 'Glocken')}, ` +
+                   `${plural(timeline.garbled, 'vermischter Bildschirm',
+                             'vermischte Bildschirme')}. Pfeiltasten gehen Glocken und ` +
+                   'vermischte Bildschirme durch, die Eingabetaste zeigt einen noch einmal';
+      // Written only when changed: most frames of a run change neither.
+      if (count.textContent !== text) count.textContent = text;
+      if (marks.getAttribute('aria-label') !== name) marks.setAttribute('aria-label', name);
     }
 
     function choose(index) {
