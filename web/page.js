@@ -96,11 +96,13 @@ function announce(pane, text) {
   pane.say.append(line);
 }
 
+const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#6a5a16'}, {}];
+
 function ring(pane, index) {
   pane.entry.rings += 1;
-  pane.box.classList.remove('ring');
-  void pane.box.offsetWidth;  // restarts the flash when bells follow each other closely
-  pane.box.classList.add('ring');
+  // The flash, started anew when bells follow each other closely, without making the browser
+  // lay out the page there and then, while other panes' prints wait.
+  pane.box.animate(RING_FLASH, {duration: 350, easing: 'ease-out'});
   beep();
   announce(pane, index === null ? 'Alarm klingelt' : `Alarm ${index} klingelt`);
 }
