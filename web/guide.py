@@ -35,6 +35,8 @@ th, td {{ border: 1px solid #666; padding: 0.25rem 0.5rem; text-align: left; ver
 td:empty {{ min-width: 4rem; }}
 .write {{ margin: 0.2rem 0 0.8rem; }}
 .write div {{ height: 1.9rem; border-bottom: 1px solid #888; }}
+/* A narrow screen scrolls a wide table sideways instead of the page. */
+@media screen and (max-width: 40rem) {{ table {{ display: block; overflow-x: auto; }} }}
 /* On paper: black on white, A4, nothing that only works on a screen. */
 @page {{ size: A4; margin: 14mm 16mm; }}
 @media print {{
