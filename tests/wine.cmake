@@ -39,8 +39,8 @@ add_wine_tests(threaded e2e.py piped_run)
 # one runs them, as on Linux. A key of two UTF-8 bytes is one key, as on a Linux terminal.
 add_wine_tests(sequential e2e.py keys_queued arrow_key)
 add_wine_tests(sequential keys_e2e.py umlaut_key)
-# The lab's batch file (packaging/package.cmake) starts the four programs. Alone, since at its
-# end it waits for Wine's server to go.
+# The lab's batch file (packaging/package.cmake) starts the four programs, which then run their
+# alarms. Alone, since at its end it waits for Wine's server to go.
 set(lab_programs)
 foreach(program IN LISTS ALARMS_PROGRAMS)
   list(APPEND lab_programs $<TARGET_FILE:alarms_${program}>)

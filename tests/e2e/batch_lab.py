@@ -7,13 +7,12 @@ usage: batch_lab.py BATCH [PROGRAM...]
 Runs `wine cmd /c BATCH` in the batch file's folder, or, with PROGRAM given, in a new folder
 that holds the batch file and the programs side by side, as the .zip has them. Checks that the
 file has Windows line ends and that each of the four programs (cmake/programs.cmake) is running
-once, from that folder; then ends them and waits until Wine's server has gone, so that nothing
-stays behind. Wine's environment (WINEPREFIX and the like) is taken as it is.
+once, from that folder; then ends their input, which lets each run its alarms and end by itself,
+and waits until Wine's server has gone, so that nothing stays behind. Wine's environment (WINEPREFIX and the like) is taken as it is.
 """
 
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -23,6 +22,8 @@ from harness import program_names
 
 # Starting four programs in a warm prefix takes a second or two; a cold one, far longer.
 START_TIMEOUT = 60
+# The alarms take 15 s.
+RUN_TIMEOUT = 40
 
 
 def running_from(folder, names):
@@ -86,24 +87,25 @@ def main():
         if any(n != 1 for n in counts.values()):
             fail(f'expected each of {names} once')
     finally:
-        # Each waits at its title for a key that no one sends here.
-        for pid in (pid for pids in found.values() for pid in pids):
-            os.kill(pid, signal.SIGTERM)
-        end = time.monotonic() + 20
+        # The end of their input is the key at the title and the one at the closing prompt:
+        # each program runs its alarms and ends by itself.
+        cmd.stdin.close()
+        end = time.monotonic() + RUN_TIMEOUT
         while any(running_from(folder, names).values()) and time.monotonic() < end:
             time.sleep(0.2)
+        left = {name: pids for name, pids in running_from(folder, names).items() if pids}
         try:
             subprocess.run(['wineserver', '-w'], timeout=30)
         except subprocess.TimeoutExpired:
-            fail("Wine's server still runs 30 s after the programs")
-        left = {name: pids for name, pids in running_from(folder, names).items() if pids}
-        if left:
-            fail(f'still running after the end: {left}')
+            # Ends every process of the prefix, so that a stage's own wait for the server ends.
+            subprocess.run(['wineserver', '-k'], timeout=30)
+            fail("Wine's server still ran 30 s after the programs")
         if cmd.poll() is None:
             cmd.kill()
-        cmd.stdin.close()
         if len(sys.argv) > 2:
             shutil.rmtree(folder, ignore_errors=True)
+        if left:
+            fail(f'still running {RUN_TIMEOUT} s after the end of their input: {left}')
     print(f'ok: the batch file started the four programs ({time.monotonic() - started:.1f} s)')
 
 

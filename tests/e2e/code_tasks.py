@@ -9,8 +9,9 @@ excerpt must be lines of the file it names, each change's old lines must stand e
 its file, and the build is the command a pupil types, run without a shell. TASK is `excerpts`
 or a task's number. The program runs on a pseudo-terminal under the preloaded clock LIBRARY
 (tests/fixtures/shifted_clock.cpp), at SHIFTED_CLOCK_RATE as in e2e.py. A threaded task is run
-up to three times until a garbled redraw shows; with --runs N it is run N times and every run's
-figures are printed, which is where the answers' figures come from.
+up to three times until a garbled redraw shows (on one processor, where none may show, it is
+skipped with status 77); with --runs N it is run N times and every run's figures are printed,
+which is where the answers' figures come from.
 """
 
 import argparse
@@ -34,6 +35,12 @@ FENCE = re.compile(r'^```[a-z]*\n(.*?)^```$', re.M | re.S)
 ON_VIEW = 0.1
 # A garble is a matter of chance: runs of a threaded task before it counts as not shown.
 TRIES = 3
+# The exit status of a task that cannot show its outcome here, which ctest reports as skipped.
+SKIPPED = 77
+
+
+class Skip(Exception):
+    pass
 
 
 def read_guide():
@@ -162,6 +169,9 @@ def garbled_threads(task, name, runs):
         if found and not runs:
             break
     if not found:
+        if len(os.sched_getaffinity(0)) < 2:
+            # One thread at a time: one is seldom stopped in the middle of its redraw.
+            raise Skip(f'no redraw garbled in {runs or TRIES} runs on one processor')
         raise Failure(f'no redraw garbled in {runs or TRIES} runs')
 
 
@@ -239,6 +249,9 @@ def main():
     except Failure as failure:
         print(f'FAIL {args.task}: {failure}')
         sys.exit(1)
+    except Skip as skip:
+        print(f'skipped {args.task}: {skip}')
+        sys.exit(SKIPPED)
     print(f'ok {args.task} ({time.monotonic() - started:.1f} s)')
 
 
