@@ -118,7 +118,7 @@ async function main() {
     await page.reload({waitUntil: 'load'});
     result.loads.offline = await loaded(page);
     if (result.loads.offline?.titled) await run(page, result);
-    result.errors.push(...await page.evaluate(() => window.alarmErrors));
+    result.errors.push(...await page.evaluate(() => window.alarmErrors ?? []));
   } finally {
     await browser.close();
     fs.writeFileSync(session.out, JSON.stringify(result));
