@@ -59,8 +59,13 @@ async function fill(name, manifest) {
     for (const [file, hash] of Object.entries(manifest.files)) {
       const response = await fetch(FOLDER + file, {cache: 'no-store'});
       const body = await response.arrayBuffer();
-      if (!response.ok || await sha256(body) !== hash) throw new Error(file + ' is not the listed one');
-      await cache.put(FOLDER + file, new Response(body, {headers: response.headers}));
+      if (!response.ok || await sha256(body) !== hash)
+        throw new Error(file + ' is not the listed one');
+      // The body is kept as it arrived, unpacked: its length and packing are the network's.
+      const headers = new Headers(response.headers);
+      headers.delete('Content-Encoding');
+      headers.delete('Content-Length');
+      await cache.put(FOLDER + file, new Response(body, {headers}));
     }
     await cache.put(MANIFEST, new Response(JSON.stringify(manifest)));
   } catch (error) {
@@ -75,7 +80,8 @@ async function choose() {
   const old = await kept();
   let manifest;
   try {
-    const response = await fetch(MANIFEST, {cache: 'no-store', signal: AbortSignal.timeout(ASK_MS)});
+    const response =
+        await fetch(MANIFEST, {cache: 'no-store', signal: AbortSignal.timeout(ASK_MS)});
     if (!response.ok) return old;
     manifest = await response.json();
   } catch (error) {
