@@ -356,7 +356,8 @@ async function isolate() {
     return 'failed';
   }
   // Chromium keeps this page, never isolated, in its back-forward cache and shows it again on
-  // the next reload, the notice unchanged; it must then reload once more.
+  // the next reload, the notice unchanged; it must then reload once more, after the handler,
+  // since Chromium drops a reload asked for within it.
   window.addEventListener('pageshow', event => {
     if (event.persisted) setTimeout(() => location.reload());
   });
