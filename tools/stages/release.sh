@@ -226,7 +226,9 @@ mkdir build/mingw-i686/zip-root
 grep -q "$version" "build/mingw-i686/zip-root/alarms-$version-win32/LIESMICH.txt"
 [[ -d $WINEPREFIX ]] || wineboot --init
 full_runs --wine "${exes[@]/#/build/mingw-i686/zip-root/alarms-$version-win32/}"
-# The lab's batch file, as the .zip has it, beside the programs.
+# The lab's batch file, as the .zip has it, beside the programs; once the full runs' programs
+# have gone, since it counts what runs from that folder.
+wineserver -w
 /usr/bin/python3 tests/e2e/batch_lab.py "build/mingw-i686/zip-root/alarms-$version-win32/alle-vier.bat"
 
 # The page of packages, written from what was built here.
