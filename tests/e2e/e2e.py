@@ -386,19 +386,22 @@ def arrow_key(program):
 
 
 # After the program, reads for 0.3 s whatever input is there or comes, as the shell's next read
-# would get it, gives the terminal back the modes the program left and prints a marker.
+# would get it, then prints a marker. Echo stays off, so that input still coming cannot scroll
+# the program's last screen away.
 BLIND_WRAPPER = ('stty -g > before; "$@"; echo $? > rc; stty -g > after; '
-                 'stty -icanon min 0 time 3; dd bs=65536 count=1 of=left 2>/dev/null; '
-                 'stty "$(cat after)"; printf PROMPT')
+                 'stty -icanon -echo min 0 time 3; dd bs=65536 count=1 of=left 2>/dev/null; '
+                 'printf PROMPT')
 
 
-def send_all(term, data, sent):
-    """Writes all of data to the terminal as a paste arrives, blocking while the terminal's input
-    is full; notes in sent how much went."""
+def send_all(term, data, sent, stop):
+    """Writes data to the terminal as a paste arrives, waiting while the terminal's input is
+    full, until all is sent or stop is set; notes in sent[0] how much went."""
     view = memoryview(data)
+    fd = term.child.child_fd
     try:
-        while sent[0] < len(data):
-            sent[0] += os.write(term.child.child_fd, view[sent[0]:])
+        while sent[0] < len(data) and not stop.is_set():
+            if select.select([], [fd], [], 0.1)[1]:
+                sent[0] += os.write(fd, view[sent[0]:sent[0] + 1024])
     except OSError:  # the terminal has gone
         pass
 
@@ -408,18 +411,22 @@ def blind_run(program, what, at_title=b' ', during=b'', at_closing=b''):
     the alarms run, at_closing at the closing prompt. Afterwards the next reader of the
     terminal must get nothing of them, and nothing of them was shown."""
     term = Terminal(program.argv, shell=['/bin/dash', '-c', BLIND_WRAPPER, 'dash', *program.argv])
-    sent = [0]
-    writer = threading.Thread(target=send_all, args=(term, at_title, sent), daemon=True)
+    sent, stop = [0], threading.Event()
+    # A daemon: a write that the terminal never takes must not keep the test from ending.
+    writer = threading.Thread(target=send_all, args=(term, at_title, sent, stop), daemon=True)
     try:
         term.wait_for_text('(mit bel. Taste weiter)', 10, f'{what}: the title screen')
         shown = len(term.data())
         writer.start()
         wait_for_second(term, 1)
-        term.send(during)
-        term.wait_for_text('Beendigung mit bel. Taste', 30, f'{what}: the closing prompt')
-        term.send(at_closing)
+        if during:
+            term.send(during)
+        # From the bytes: input that comes after the end could scroll the screen.
+        term.wait_until(lambda: b'Beendigung mit bel. Taste' in term.data(), 30,
+                        f'{what}: the closing prompt')
+        if at_closing:
+            term.send(at_closing)
         rc, before, after = term.finish(10)
-        writer.join(5)
         check(rc == '0', term, f'{what}: exit status {rc}, expected 0')
         check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
                                      f'  after  {after}')
@@ -429,6 +436,9 @@ def blind_run(program, what, at_title=b' ', during=b'', at_closing=b''):
                                  f'{visible(left, 200)}')
         check(b'TYPED' not in term.data()[shown:], term, f'{what}: the typed text was shown')
     finally:
+        stop.set()
+        if writer.is_alive():
+            writer.join(2)
         term.close()
     print(f'ok: {what} ({sent[0]} bytes at the title)')
 
