@@ -139,7 +139,8 @@ void DiscardArrivingInput() {
   char achDropped[4096];
   while (std::chrono::steady_clock::now() < tGiveUp && poll(&pfd, 1, kInputRestMs) == 1 &&
          (pfd.revents & POLLIN) != 0) {
-    if (read(STDIN_FILENO, achDropped, sizeof achDropped) == 0) break;
+    ssize_t cb = read(STDIN_FILENO, achDropped, sizeof achDropped);
+    if (cb == 0 || (cb < 0 && errno != EINTR && errno != EAGAIN)) break;  // the terminal has gone
   }
 }
 
