@@ -96,9 +96,23 @@ void ClearScreen() {
 
 void WaitKey() { _getch(); }
 
+// Why a write failed, in the words of the error line: ASCII only, which every code page of
+// the console shows alike.
+std::string OutputReason(int nCode) {
+  switch (nCode) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "kein Platz mehr frei";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return "die Pipe hat keinen Leser mehr";
+    default:
+      return "Windows-Fehlercode " + std::to_string(nCode);
+  }
+}
+
 int ReportFailures() {
-  std::string sReason = "Windows-Fehlercode " + std::to_string(OutputFailureCode());
-  std::string sLine = FailureLine(ProgramName().c_str(), sReason.c_str());
+  std::string sLine = FailureLine(ProgramName().c_str(), OutputReason(OutputFailureCode()).c_str());
   if (sLine.empty()) return 0;
   // On a line of its own: the closing prompt leaves the cursor inside its line.
   CONSOLE_SCREEN_BUFFER_INFO csbi;

@@ -772,13 +772,17 @@ def error_line(program, stdout, shell=None):
 
 
 def output_failure(program):
-    """Every write fails (/dev/full): the run goes on to its end, then says so in one German
-    line on the error output and ends with status 1."""
+    """Every write fails (/dev/full; under Wine the Windows program's writes fail with
+    ERROR_DISK_FULL): the run goes on to its end, then says so in one German line on the error
+    output and ends with status 1."""
     with open('/dev/full', 'wb') as full:
         rc, _, err = error_line(program, full)
     name = os.path.basename(program.path)
     want = (f'{name}: Die Ausgabe konnte nicht geschrieben werden (kein Speicherplatz mehr auf '
             'dem Gerät).\n')
+    if program.wine:  # the Windows error code, its line ending and no .exe in the name
+        want = (f'{name[:-len(".exe")]}: Die Ausgabe konnte nicht geschrieben werden (kein Platz '
+                'mehr frei).\r\n')
     if rc != 1 or err != want:
         raise Failure(f'exit status {rc}, expected 1; error output {err!r}, expected {want!r}')
 
