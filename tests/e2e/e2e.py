@@ -536,9 +536,12 @@ def rendered(data):
 
 
 def program_bytes(data, signum):
-    """What the program wrote, without dash's note of the signal and the MARK after it."""
+    """What the program wrote, without dash's note of the signal, an emulator's note before it
+    and the MARK after them."""
     note = data.rfind(signal.strsignal(signum).encode())
-    return data[:note if note >= 0 else len(data) - len(b'MARK')]
+    end = note if note >= 0 else len(data) - len(b'MARK')
+    emulator = data.rfind(b'qemu: ', 0, end)
+    return data[:emulator if emulator >= 0 else end]
 
 
 def check_fresh_line(term, what, signum, rows):
