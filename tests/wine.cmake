@@ -35,6 +35,8 @@ endforeach()
 # Wine's console may not show every redraw of the unlocked program; its own writes, through a
 # pipe, show them all.
 add_wine_tests(threaded e2e.py piped_run)
+# Every write fails: the run goes on, then one German line on the error output and exit code 1.
+add_wine_tests(locked e2e.py output_failure)
 # The keys are read by the platform layer, the same for all four programs: the single-threaded
 # one runs them, as on Linux. A key of two UTF-8 bytes is one key, as on a Linux terminal.
 add_wine_tests(sequential e2e.py keys_queued arrow_key)
