@@ -13,5 +13,5 @@ int AlarmMain() {
   ClearScreen();
   Print("\n\r       Beendigung mit bel. Taste\n\r       ");
   WaitKey();
-  return 0;
+  return ReportFailures();
 }

@@ -67,7 +67,17 @@ if(WIN32)
                  NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY
                  NEWLINE_STYLE CRLF)
-  install(FILES ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
+  # For a lab: one batch file that opens each program in a console window of its own, written
+  # from the list of programs. %~dp0 is the batch file's own folder, wherever it is started.
+  set(start_lines)
+  foreach(program IN LISTS programs)
+    string(APPEND start_lines "start \"alarms_${program}\" \"%~dp0alarms_${program}.exe\"\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/alle-vier.bat
+       CONTENT "@echo off\nrem Startet die vier Programme in vier Fenstern (siehe LIESMICH.txt).\n${start_lines}"
+       @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/LICENSE.txt
+                ${CMAKE_BINARY_DIR}/alle-vier.bat DESTINATION .)
   include(CPack)
   return()
 endif()

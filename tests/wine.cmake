@@ -35,7 +35,20 @@ endforeach()
 # Wine's console may not show every redraw of the unlocked program; its own writes, through a
 # pipe, show them all.
 add_wine_tests(threaded e2e.py piped_run)
+# Every write fails: the run goes on, then one German line on the error output and exit code 1.
+add_wine_tests(locked e2e.py output_failure)
 # The keys are read by the platform layer, the same for all four programs: the single-threaded
 # one runs them, as on Linux. A key of two UTF-8 bytes is one key, as on a Linux terminal.
 add_wine_tests(sequential e2e.py keys_queued arrow_key)
 add_wine_tests(sequential keys_e2e.py umlaut_key)
+# The lab's batch file (packaging/package.cmake) starts the four programs, which then run their
+# alarms. Alone, since at its end it waits for Wine's server to go.
+set(lab_programs)
+foreach(program IN LISTS ALARMS_PROGRAMS)
+  list(APPEND lab_programs $<TARGET_FILE:alarms_${program}>)
+endforeach()
+add_test(NAME wine.batch_lab
+         COMMAND ${ALARMS_TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/batch_lab.py
+                 ${CMAKE_BINARY_DIR}/alle-vier.bat ${lab_programs})
+set_tests_properties(wine.batch_lab PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
+                     LABELS wine RUN_SERIAL ON TIMEOUT 150 FAIL_REGULAR_EXPRESSION "^FAIL")

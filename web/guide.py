@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Writes the teacher's guide as a page of the site, so that a static host serves it too.
+"""Writes a page for the class (the teacher's guide, the worksheet, its answers) as a page of the
+site, so that a static host serves it too, and so that it prints on A4.
 
-usage: guide.py GUIDE.md PAGE.html
+usage: guide.py SOURCE.md PAGE.html
 
-Knows the little Markdown the guide uses: headings, paragraphs, lists of "- " items, fenced
-code, `code`, **bold** and *emphasis*.
+Knows the little Markdown these pages use: headings, paragraphs, lists of "- " items, tables
+of "| ... |" rows, fenced code, `code`, **bold**, *emphasis* and [links](page.md), which point
+to the page's site copy (page.html). A line "<!-- Platz: N -->", which Markdown viewers hide,
+leaves N ruled lines to write on.
 """
 
 import html
@@ -26,10 +29,37 @@ code, pre {{ color: #fd8; }}
 pre {{ overflow-x: auto; background: #000; padding: 0.4rem 0.6rem; }}
 h1 {{ font-size: 1.5rem; }}
 h2 {{ font-size: 1.2rem; margin-top: 1.6rem; }}
+h3 {{ font-size: 1.05rem; margin: 1.2rem 0 0.3rem; }}
+table {{ border-collapse: collapse; margin: 0.6rem 0; }}
+th, td {{ border: 1px solid #666; padding: 0.25rem 0.5rem; text-align: left; vertical-align: top; }}
+td:empty {{ min-width: 4rem; }}
+.write {{ margin: 0.2rem 0 0.8rem; }}
+.write div {{ height: 1.9rem; border-bottom: 1px solid #888; }}
+/* A narrow screen scrolls a wide table sideways instead of the page. */
+@media screen and (max-width: 40rem) {{ table {{ display: block; overflow-x: auto; }} }}
+/* On paper: black on white, A4, nothing that only works on a screen. */
+@page {{ size: A4; margin: 14mm 16mm; }}
+@media print {{
+  body {{ max-width: none; padding: 0; background: #fff; color: #000; font-size: 10.5pt;
+         line-height: 1.3; }}
+  a {{ color: #000; text-decoration: none; }}
+  code, pre {{ color: #000; }}
+  pre {{ background: none; border: 1px solid #999; white-space: pre-wrap; }}
+  .back {{ display: none; }}
+  h1 {{ font-size: 15pt; margin: 0 0 0.4rem; }}
+  h2 {{ font-size: 12pt; margin: 0.8rem 0 0.3rem; }}
+  h3 {{ font-size: 11pt; margin: 0.6rem 0 0.2rem; }}
+  h2, h3, p:has(+ .write) {{ break-after: avoid; }}
+  p {{ margin: 0.3rem 0; }}
+  table, pre, .write {{ break-inside: avoid; }}
+  th, td {{ border-color: #000; padding: 0.15rem 0.4rem; }}
+  td:empty {{ height: 0.65cm; }}
+  .write div {{ height: 0.8cm; border-bottom-color: #999; }}
+}}
 </style>
 </head>
 <body>
-<p><a href="./">Zurück zu den vier Programmen</a></p>
+<p class="back"><a href="./">Zurück zu den vier Programmen</a></p>
 {body}
 </body>
 </html>
@@ -40,11 +70,25 @@ def inline(text):
     text = html.escape(text, quote=False)
     text = re.sub(r'`([^`]+)`', r'<code>\1</code>', text)
     text = re.sub(r'\*\*(.+?)\*\*', r'<strong>\1</strong>', text)
-    return re.sub(r'\*(.+?)\*', r'<em>\1</em>', text)
+    text = re.sub(r'\*(.+?)\*', r'<em>\1</em>', text)
+    # A page beside this one is served as its HTML copy.
+    return re.sub(r'\[([^\]]+)\]\(([\w.-]+?)(?:\.md)?\)', r'<a href="\2.html">\1</a>', text)
+
+
+def cells(line):
+    return [cell.strip() for cell in line.strip().strip('|').split('|')]
+
+
+def table(rows):
+    head, body = rows[0], [r for r in rows[1:] if not re.fullmatch(r'[\s|:-]+', r)]
+    out = ['<table>', '<tr>' + ''.join(f'<th>{inline(c)}</th>' for c in cells(head)) + '</tr>']
+    for row in body:
+        out.append('<tr>' + ''.join(f'<td>{inline(c)}</td>' for c in cells(row)) + '</tr>')
+    return '\n'.join(out + ['</table>'])
 
 
 def render(markdown):
-    out, paragraph, items, code = [], [], [], None
+    out, paragraph, items, rows, code = [], [], [], [], None
 
     def flush():
         if paragraph:
@@ -54,6 +98,9 @@ def render(markdown):
             out.append('<ul>' + ''.join(f'<li>{inline(" ".join(item))}</li>' for item in items) +
                        '</ul>')
             items.clear()
+        if rows:
+            out.append(table(rows))
+            rows.clear()
 
     for line in markdown.splitlines():
         if code is not None:
@@ -65,10 +112,17 @@ def render(markdown):
         elif line.startswith('```'):
             flush()
             code = []
+        elif match := re.fullmatch(r'<!-- Platz: (\d+) -->', line.strip()):
+            flush()
+            out.append('<div class="write">' + '<div></div>' * int(match.group(1)) + '</div>')
         elif match := re.match(r'(#+) (.*)', line):
             flush()
             level = len(match.group(1))
             out.append(f'<h{level}>{inline(match.group(2))}</h{level}>')
+        elif line.startswith('|'):
+            if paragraph or items:
+                flush()
+            rows.append(line)
         elif line.startswith('- '):
             if paragraph:
                 flush()

@@ -400,18 +400,21 @@ function refit() {
 // A server that sends the two headers for it isolates the page at once; on any other the
 // service worker beside this page adds them, and the page reloads once it serves it.
 const RELOADED = 'alarms-reloaded-for-isolation';
+// A mark older than this is from an earlier visit, not from the reload just made.
+const RELOAD_MS = 15000;
 
 async function isolate() {
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem(RELOADED);
-    return 'isolated';
+    // An isolated page may still lack shared memory, as WebKit does unless switched on.
+    return typeof SharedArrayBuffer === 'function' ? 'isolated' : 'noshared';
   }
   if (location.protocol === 'file:') return 'file';
   if (!window.isSecureContext) return 'insecure';
   if (!navigator.serviceWorker) return 'noworker';
   // Reloaded for it already and still not isolated: say so rather than reload again. The next
   // reload by hand tries once more.
-  if (sessionStorage.getItem(RELOADED)) {
+  if (Date.now() - Number(sessionStorage.getItem(RELOADED)) < RELOAD_MS) {
     sessionStorage.removeItem(RELOADED);
     return 'failed';
   }
@@ -423,7 +426,13 @@ async function isolate() {
     window.alarmErrors.push('service worker: ' + error);
     return 'failed';
   }
-  sessionStorage.setItem(RELOADED, '1');
+  // Chromium keeps this page, never isolated, in its back-forward cache and shows it again on
+  // the next reload, the notice unchanged; it must then reload once more, after the handler,
+  // since Chromium drops a reload asked for within it.
+  window.addEventListener('pageshow', event => {
+    if (event.persisted) setTimeout(() => location.reload());
+  });
+  sessionStorage.setItem(RELOADED, String(Date.now()));
   location.reload();
   return 'reloading';
 }
@@ -455,6 +464,12 @@ const NOTICES = {
            'erneutes Laden nicht, muss der Server zu jeder Datei diese zwei Kopfzeilen senden: ' +
            '<code>Cross-Origin-Opener-Policy: same-origin</code> und ' +
            '<code>Cross-Origin-Embedder-Policy: require-corp</code>.'],
+  noshared: ['Die Programme können in diesem Browser nicht starten.',
+             'Ihre Threads teilen Speicher über einen <code>SharedArrayBuffer</code>. Die ' +
+             'Seite ist dafür von anderen Seiten abgeschottet, doch dieser Browser bietet ' +
+             'ihn trotzdem nicht an. Aktuelle Versionen von Chrome, Edge, Firefox und Safari ' +
+             'tun es; WebKitGTK erst mit der Umgebungsvariablen ' +
+             '<code>JSC_useSharedArrayBuffer=1</code> beim Start.'],
   reloading: ['Die Seite wird für die Programme vorbereitet und gleich neu geladen …', ''],
 };
 

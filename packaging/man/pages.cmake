@@ -2,72 +2,71 @@
 # page is the same for all four (alarms.1.in, alarms.de.1.in). Text lines stay within 78
 # bytes, as mandoc -T lint wants them.
 set(man_sequential_SUMMARY_EN "five alarms run one after another")
-set(man_sequential_SUMMARY_DE "f\\(:unf Wecker, nacheinander")
+set(man_sequential_SUMMARY_DE "f\\(:unf Alarme, nacheinander")
 set(man_sequential_HOW_EN [=[
 .B alarms_sequential
-runs the five alarms one after another on a single thread: an alarm begins to
-follow the
-clock only once the one before it has rung.
+runs the five alarms one after another on a single thread, the main thread:
+an alarm begins to follow the clock only once the one before it has rung.
 So alarms 3 and 4, due after 8 and 7 seconds, ring only after 15 seconds,
 right after alarm 2.]=])
 set(man_sequential_HOW_DE [=[
 .B alarms_sequential
-l\(:asst die f\(:unf Wecker nacheinander in einem einzigen Ablauf laufen:
-Ein Wecker folgt der Uhr erst, wenn der vorige gel\(:autet hat.
-So l\(:auten die Wecker 3 und 4, f\(:allig nach 8 und 7 Sekunden, erst nach 15
-Sekunden,
-gleich nach Wecker 2.]=])
+l\(:asst die f\(:unf Alarme nacheinander in einem einzigen Thread laufen,
+dem Hauptthread:
+Ein Alarm folgt der Uhr erst, wenn der vorige geklingelt hat.
+So klingeln die Alarme 3 und 4, f\(:allig nach 8 und 7 Sekunden, erst nach
+15 Sekunden, gleich nach Alarm 2.]=])
 
 set(man_threaded_SUMMARY_EN "five alarms in threads that nothing coordinates")
-set(man_threaded_SUMMARY_DE "f\\(:unf Wecker in Threads ohne Abstimmung")
+set(man_threaded_SUMMARY_DE "f\\(:unf Alarme in Threads ohne Sperre")
 set(man_threaded_HOW_EN [=[
 .B alarms_threaded
 runs each alarm in a thread of its own, all five at once, with nothing to
-coordinate their
-use of the screen.
+coordinate their use of the screen.
 Every alarm rings on time, but a redraw of one thread can land in the middle
-of
-another's, and the screen then shows broken and mixed-up status lines.]=])
+of another's, and now and then a garbled screen stays on view: two status
+lines one above the other, or digits of one line at the start of another.]=])
 set(man_threaded_HOW_DE [=[
 .B alarms_threaded
-l\(:asst jeden Wecker in einem eigenen Thread laufen, alle f\(:unf zugleich,
-ohne dass sie sich beim Zeichnen abstimmen.
-Jeder Wecker l\(:autet p\(:unktlich, aber die Ausgabe eines Threads kann
-mitten in die eines
-anderen geraten: Die Anzeige zeigt dann zerrissene und vermischte
-Statuszeilen.]=])
+l\(:asst jeden Alarm in einem eigenen Thread laufen, alle f\(:unf zugleich,
+und nichts ordnet, wann sie zeichnen.
+Jeder Alarm klingelt p\(:unktlich, aber die Neuzeichnung eines Threads kann
+mitten in die eines anderen geraten:
+Ab und zu bleibt dann ein vermischter Bildschirm stehen, etwa zwei
+Statuszeilen untereinander oder Ziffern einer Zeile am Anfang einer
+anderen.]=])
 
 set(man_locked_SUMMARY_EN "five alarms in threads that redraw under a lock")
-set(man_locked_SUMMARY_DE "f\\(:unf Wecker in Threads, die unter einer Sperre zeichnen")
+set(man_locked_SUMMARY_DE "f\\(:unf Alarme in Threads, die unter einer Sperre zeichnen")
 set(man_locked_HOW_EN [=[
 .B alarms_locked
 runs each alarm in a thread of its own, all five at once, and each redraw
-takes a lock
-first.
+takes a lock first and releases it when the line is whole: no other thread
+draws in between.
 So the screen always shows one whole status line, and every alarm rings on
 time.]=])
 set(man_locked_HOW_DE [=[
 .B alarms_locked
-l\(:asst jeden Wecker in einem eigenen Thread laufen, alle f\(:unf zugleich,
-und jede Ausgabe nimmt zuerst eine Sperre.
-So zeigt die Anzeige stets eine ganze Statuszeile, und jeder Wecker l\(:autet
-p\(:unktlich.]=])
+l\(:asst jeden Alarm in einem eigenen Thread laufen, alle f\(:unf zugleich,
+und jeder Thread nimmt vor jeder Neuzeichnung eine Sperre und gibt sie frei,
+wenn die Zeile ganz ist:
+Die Sperre sorgt daf\(:ur, dass kein anderer Thread dazwischen zeichnet.
+So steht stets eine ganze Statuszeile auf dem Bildschirm, und jeder Alarm
+klingelt p\(:unktlich.]=])
 
 set(man_locked_wide_SUMMARY_EN "five alarms in locked threads, with 64-bit time values")
-set(man_locked_wide_SUMMARY_DE "f\\(:unf Wecker unter Sperre, mit 64-Bit-Zeitwerten")
+set(man_locked_wide_SUMMARY_DE "f\\(:unf Alarme unter Sperre, mit 64-Bit-Zeitwerten")
 set(man_locked_wide_HOW_EN [=[
 .B alarms_locked_wide
 is
 .B alarms_locked
 with its time values held as 64-bit numbers instead of 32-bit ones: five
-threads, each
-redraw under a lock, every alarm on time.
+threads, each redraw under a lock, every alarm on time.
 It shows the same picture.]=])
 set(man_locked_wide_HOW_DE [=[
 .B alarms_locked_wide
 ist
 .B alarms_locked
-mit 64-Bit-Zeitwerten statt 32-Bit-Zeitwerten: f\(:unf Threads, jede Ausgabe
-unter einer
-Sperre, jeder Wecker p\(:unktlich.
-Die Anzeige ist dieselbe.]=])
+mit 64-Bit-Zeitwerten statt 32-Bit-Zeitwerten: f\(:unf Threads, jede
+Neuzeichnung unter einer Sperre, jeder Alarm p\(:unktlich.
+Der Bildschirm sieht genauso aus.]=])

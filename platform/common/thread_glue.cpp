@@ -2,6 +2,8 @@
 
 #include <csetjmp>
 
+#include "common/failure.h"
+
 namespace {
 
 // A start record is held only until the new thread begins, so a few cover any number of
@@ -27,12 +29,18 @@ ThreadStart* TakeStartRecord() {
 ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
   ThreadHandle hThread{};
   ThreadStart* pStart = TakeStartRecord();
-  if (pStart == nullptr) return hThread;
+  if (pStart == nullptr) {
+    NoteThreadStartFailure();
+    return hThread;
+  }
   pStart->routine = routine;
   pStart->arg = arg;
   pStart->nNumber = nStarted.fetch_add(1, std::memory_order_relaxed) + 1;
   hThread.bStarted = StartNativeThread(pStart, hThread);
-  if (!hThread.bStarted) pStart->bInUse.store(false, std::memory_order_release);
+  if (!hThread.bStarted) {
+    pStart->bInUse.store(false, std::memory_order_release);
+    NoteThreadStartFailure();
+  }
   return hThread;
 }
 

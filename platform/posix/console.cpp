@@ -7,10 +7,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
+#include "common/failure.h"
 #include "common/format.h"
 #include "posix/keys.h"
 
@@ -24,12 +28,16 @@ constexpr char kFreshLine[] = "\r\n";
 // How long a signal's fresh line waits for a terminal that takes no output (stopped by Ctrl-S,
 // a frozen emulator) before the program ends without it.
 constexpr int kFreshLineWaitMs = 200;
+// At the end, input that keeps coming (the rest of a paste the terminal is still sending) is
+// dropped until it rests this long, but for no longer than the second limit in all.
+constexpr int kInputRestMs = 100;
+constexpr auto kDiscardLimit = std::chrono::seconds(1);
 
 // Every signal whose default action ends the process, as far as this system has them (the
-// real-time ones below too). Ctrl-Z (SIGTSTP) is caught apart, SIGPIPE ignored.
+// real-time ones below too). Ctrl-Z (SIGTSTP) is caught apart.
 constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
-    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -58,13 +66,14 @@ bool bOutputIsTerminal = false;
 bool bInputIsTerminal = false;
 bool bCatchStop = false;
 
-// Terminal modes as found at start, and whether ours should be in force. Both are read by the
-// signal handlers, so they are written only before the handlers are installed or as
-// sig_atomic_t.
+// Terminal modes as found at start, and whether ours should be in force and may be. The
+// handlers read them on whichever thread a signal lands, so the modes are written only before
+// the handlers are installed, and the flags are atomics, which a handler may use while they are
+// lock-free.
 termios tmSaved;
 termios tmKeys;
-volatile sig_atomic_t bKeyMode = 0;
-volatile sig_atomic_t bKeyModeApplied = 0;
+std::atomic<bool> bKeyMode = false;
+std::atomic<bool> bKeyModeApplied = false;
 // Whether the last write ended in a line feed, which output processing turns into CR LF: the
 // cursor then stands at the start of an empty line, and a fresh line would leave a blank one.
 // Written by whichever thread prints and read by a handler on any thread, so an atomic, which
@@ -75,28 +84,43 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // Codes of the last key that no wait has taken yet: the second one of an escape sequence.
 int nCodesQueued = 0;
 
+// The flag goes up before the mode changes and down only after it is undone, so a signal at
+// any point between finds it up and restores.
 void ApplyKeyMode() {
-  if (bKeyMode && !bKeyModeApplied) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &tmKeys);
-    bKeyModeApplied = 1;
-  }
+  if (bKeyMode && !bKeyModeApplied.exchange(true)) tcsetattr(STDIN_FILENO, TCSANOW, &tmKeys);
 }
 
-// Idempotent and async-signal-safe: any way out may call it, more than once.
+// Idempotent and async-signal-safe: any way out may call it, more than once. Keys typed but not
+// read were typed blind, without echo: they are dropped, not handed to the shell. (tcflush, not
+// TCSAFLUSH, which first waits for the output to drain, and a terminal stopped by Ctrl-S never
+// would.)
 void RestoreTerminal() {
   if (bKeyModeApplied) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
     tcsetattr(STDIN_FILENO, TCSANOW, &tmSaved);
-    bKeyModeApplied = 0;
+    bKeyModeApplied = false;
   }
 }
 
-// One print is one piece of output: writes are serialised and short writes resumed.
+// Waits until fd can take the event: a non-blocking descriptor's EAGAIN is a wait, not a loss.
+bool AwaitReady(int fd, short nEvent) {
+  pollfd pfd = {fd, nEvent, 0};
+  int nReady = 0;
+  while ((nReady = poll(&pfd, 1, -1)) < 0 && errno == EINTR) {
+  }
+  return nReady == 1;
+}
+
+// One print is one piece of output: writes are serialised and short writes resumed. A write
+// that fails is noted and the run goes on; a closed pipe ends it by SIGPIPE first.
 void WriteAll(const char* pch, std::size_t cb) {
   std::lock_guard<std::mutex> lock(mtxOutput);
   while (cb > 0) {
     ssize_t cbWritten = write(STDOUT_FILENO, pch, cb);
     if (cbWritten < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && AwaitReady(STDOUT_FILENO, POLLOUT)) continue;
+      NoteOutputFailure(errno);
       return;
     }
     pch += cbWritten;
@@ -105,9 +129,25 @@ void WriteAll(const char* pch, std::size_t cb) {
   }
 }
 
+// At the normal end, before the terminal is restored, which drops whatever has arrived: input
+// still coming is read and dropped as well, so that the rest of a paste does not reach the
+// shell either. Nothing pending, no wait.
+void DiscardArrivingInput() {
+  pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&pfd, 1, 0) != 1) return;
+  const auto tGiveUp = std::chrono::steady_clock::now() + kDiscardLimit;
+  char achDropped[4096];
+  while (std::chrono::steady_clock::now() < tGiveUp && poll(&pfd, 1, kInputRestMs) == 1 &&
+         (pfd.revents & POLLIN) != 0) {
+    ssize_t cb = read(STDIN_FILENO, achDropped, sizeof achDropped);
+    if (cb == 0 || (cb < 0 && errno != EINTR && errno != EAGAIN)) break;  // the terminal has gone
+  }
+}
+
 void EndConsole() {
   if (bOutputIsTerminal && !bAtLineStart) WriteAll(kFreshLine, sizeof kFreshLine - 1);
-  bKeyMode = 0;
+  bKeyMode = false;
+  if (bKeyModeApplied) DiscardArrivingInput();
   RestoreTerminal();
 }
 
@@ -162,9 +202,6 @@ void InitConsole() {
   bOutputIsTerminal = isatty(STDOUT_FILENO) != 0;
   std::atexit(EndConsole);
 
-  // A reader that went away must not kill the alarms: writes then just fail.
-  SetHandler(SIGPIPE, SIG_IGN);
-
   bInputIsTerminal = isatty(STDIN_FILENO) != 0 && tcgetattr(STDIN_FILENO, &tmSaved) == 0;
   if (bInputIsTerminal) {
     tmKeys = tmSaved;
@@ -174,7 +211,7 @@ void InitConsole() {
     tmKeys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     tmKeys.c_cc[VMIN] = 1;
     tmKeys.c_cc[VTIME] = 0;
-    bKeyMode = 1;
+    bKeyMode = true;
   }
   // With neither end on a terminal, a signal has nothing to put right.
   if (!bInputIsTerminal && !bOutputIsTerminal) return;
@@ -191,20 +228,46 @@ void InitConsole() {
 
 void EnsureConsole() { std::call_once(onceConsole, InitConsole); }
 
-// One byte of input, waiting at most msWait milliseconds (no limit if negative).
+// One byte of input, waiting at most msWait milliseconds (no limit if negative). A
+// non-blocking input without a byte yet is waited on, not taken for the end.
 int ReadInputByte(void*, int msWait) {
-  if (msWait >= 0) {
-    pollfd pfd = {STDIN_FILENO, POLLIN, 0};
-    int nReady = 0;
-    while ((nReady = poll(&pfd, 1, msWait)) < 0 && errno == EINTR) {
+  for (;;) {
+    if (msWait >= 0) {
+      pollfd pfd = {STDIN_FILENO, POLLIN, 0};
+      int nReady = 0;
+      while ((nReady = poll(&pfd, 1, msWait)) < 0 && errno == EINTR) {
+      }
+      if (nReady <= 0) return kNoByte;
     }
-    if (nReady <= 0) return kNoByte;
+    unsigned char by = 0;
+    ssize_t cb = read(STDIN_FILENO, &by, 1);
+    if (cb == 1) return by;
+    if (cb < 0 && errno == EINTR) continue;
+    if (cb < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (msWait >= 0 || AwaitReady(STDIN_FILENO, POLLIN)) continue;
+    }
+    return kEndOfInput;
   }
-  unsigned char by = 0;
-  ssize_t cb = 0;
-  while ((cb = read(STDIN_FILENO, &by, 1)) < 0 && errno == EINTR) {
+}
+
+// Why a write failed, in the words of the error line.
+std::string OutputReason(int nErrno) {
+  switch (nErrno) {
+    case ENOSPC:
+      return "kein Speicherplatz mehr auf dem Gerät";
+    case EDQUOT:
+      return "Speicherkontingent überschritten";
+    case EFBIG:
+      return "Datei zu groß";
+    case EIO:
+      return "Ein-/Ausgabefehler";
+    case EBADF:
+      return "die Ausgabe ist nicht geöffnet";
+    case EPIPE:
+      return "die Pipe hat keinen Leser mehr";
+    default:
+      return "Fehlernummer " + std::to_string(nErrno);
   }
-  return cb == 1 ? by : kEndOfInput;
 }
 
 KeyInput kiTerminal = {ReadInputByte, nullptr};
@@ -237,4 +300,14 @@ void WaitKey() {
     return;
   }
   nCodesQueued = ReadKey(kiTerminal).nCodes - 1;
+}
+
+int ReportFailures() {
+  std::string sLine =
+      FailureLine(program_invocation_short_name, OutputReason(OutputFailureCode()).c_str());
+  if (sLine.empty()) return 0;
+  // On a line of its own, as the shell's prompt would be.
+  if (bOutputIsTerminal && !bAtLineStart) WriteAll(kFreshLine, sizeof kFreshLine - 1);
+  std::fputs(sLine.c_str(), stderr);
+  return 1;
 }

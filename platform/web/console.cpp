@@ -4,13 +4,17 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 
+#include "common/failure.h"
 #include "common/format.h"
 #include "common/thread_glue.h"
 
@@ -35,7 +39,10 @@ std::deque<int> dqKeys;
 // thread that printed it and the time it was printed, so the page can show whose text is where.
 void WriteToPage(const char* pch, std::size_t cch) {
   auto* pchCopy = static_cast<char*>(std::malloc(cch));
-  if (pchCopy == nullptr) return;
+  if (pchCopy == nullptr) {
+    NoteOutputFailure(ENOMEM);
+    return;
+  }
   std::memcpy(pchCopy, pch, cch);
   MAIN_THREAD_ASYNC_EM_ASM(
       {
@@ -69,4 +76,12 @@ void WaitKey() {
   std::unique_lock<std::mutex> lock(mtxKeys);
   cvKeys.wait(lock, [] { return !dqKeys.empty(); });
   dqKeys.pop_front();
+}
+
+// The line goes to the page's error output, the browser's console.
+int ReportFailures() {
+  std::string sLine = FailureLine("alarms", "kein Speicher für den Text");
+  if (sLine.empty()) return 0;
+  std::fputs(sLine.c_str(), stderr);
+  return 1;
 }

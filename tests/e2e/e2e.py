@@ -15,6 +15,7 @@ scenario expects that clock, running N times as fast: its seconds last 1/N of a 
 every timing check is made in the program's seconds.
 """
 
+import fcntl
 import math
 import os
 import re
@@ -24,12 +25,13 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import pyte
 
-from harness import (CLEAR, COLS, ROWS, WHOLE_LINE, Failure, Recording, Terminal, bells,
-                     redraws, visible, whole_line)
+from harness import (CLEAR, COLS, ROWS, Failure, Recording, Terminal, bells, redraws, visible,
+                     whole_line)
 
 WAKE = [5, 10, 15, 8, 7]
 TITLE = ['', '       Velmorand:', '       Programm zum mehrfachen Wecken', '',
@@ -383,6 +385,141 @@ def arrow_key(program):
     finish_cleanly(term, timeout=2)
 
 
+# After the program, reads for 0.3 s whatever input is there or comes, as the shell's next read
+# would get it, then prints a marker. Echo stays off, so that input still coming cannot scroll
+# the program's last screen away.
+BLIND_WRAPPER = ('stty -g > before; "$@"; echo $? > rc; stty -g > after; '
+                 'stty -icanon -echo min 0 time 3; dd bs=65536 count=1 of=left 2>/dev/null; '
+                 'printf PROMPT')
+
+
+def send_all(term, data, sent, stop):
+    """Writes data to the terminal as a paste arrives, waiting while the terminal's input is
+    full, until all is sent or stop is set; notes in sent[0] how much went."""
+    view = memoryview(data)
+    fd = term.child.child_fd
+    try:
+        while sent[0] < len(data) and not stop.is_set():
+            if select.select([], [fd], [], 0.1)[1]:
+                sent[0] += os.write(fd, view[sent[0]:sent[0] + 1024])
+    except OSError:  # the terminal has gone
+        pass
+
+
+def blind_run(program, what, at_title=b' ', during=b'', at_closing=b''):
+    """One run with keys typed blind: at_title at the title (written as a paste), during once
+    the alarms run, at_closing at the closing prompt. Afterwards the next reader of the
+    terminal must get nothing of them, and nothing of them was shown."""
+    term = Terminal(program.argv, shell=['/bin/dash', '-c', BLIND_WRAPPER, 'dash', *program.argv])
+    sent, stop = [0], threading.Event()
+    # A daemon: a write that the terminal never takes must not keep the test from ending.
+    writer = threading.Thread(target=send_all, args=(term, at_title, sent, stop), daemon=True)
+    try:
+        term.wait_for_text('(mit bel. Taste weiter)', 10, f'{what}: the title screen')
+        shown = len(term.data())
+        writer.start()
+        wait_for_second(term, 1)
+        if during:
+            term.send(during)
+        # From the bytes: input that comes after the end could scroll the screen.
+        term.wait_until(lambda: b'Beendigung mit bel. Taste' in term.data(), 30,
+                        f'{what}: the closing prompt')
+        if at_closing:
+            term.send(at_closing)
+        rc, before, after = term.finish(10)
+        check(rc == '0', term, f'{what}: exit status {rc}, expected 0')
+        check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
+                                     f'  after  {after}')
+        with open(os.path.join(term.dir, 'left'), 'rb') as f:
+            left = f.read()
+        check(left == b'', term, f'{what}: the next reader got {len(left)} bytes: '
+                                 f'{visible(left, 200)}')
+        check(b'TYPED' not in term.data()[shown:], term, f'{what}: the typed text was shown')
+    finally:
+        stop.set()
+        if writer.is_alive():
+            writer.join(2)
+        term.close()
+    print(f'ok: {what} ({sent[0]} bytes at the title)')
+
+
+def typed_blind(program):
+    """A command and Enter typed unseen during the alarms, or typed on after the key at the
+    closing prompt, never reaches the shell; the first key typed during the alarms still ends
+    the closing wait."""
+    blind_run(program, 'typed during the alarms', during=b'echo TYPED\r')
+    blind_run(program, 'typed after the closing key', at_closing=b'xecho TYPED\r')
+
+
+def paste_at_title(program):
+    """100 kB pasted at the title: its first key ends the title, its next the closing wait,
+    and the rest, however much the terminal still sends after the end, is dropped."""
+    paste = (b'echo TYPED\r' * 10000)[:100000]
+    blind_run(program, '100 kB pasted at the title', at_title=paste)
+
+
+# Sets the terminal, which is the program's input and output, non-blocking, then runs it.
+NONBLOCKING = 'import os, sys; os.set_blocking(0, False); os.execvp(sys.argv[1], sys.argv[1:])'
+
+
+def nonblocking_input(program):
+    """With its terminal non-blocking, the program still waits for both its keys and loses no
+    output."""
+    term = Terminal([sys.executable, '-c', NONBLOCKING] + program.argv)
+    try:
+        term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+        term.pump(0.5)
+        check(not term.eof, term, 'the program did not wait at the title')
+        send_early_in_second(term, ' ')
+        term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+        term.pump(0.5)
+        check(not term.eof, term, 'the program did not wait at the closing prompt')
+        check_alarms(term, program)
+        term.send('x')
+        finish_cleanly(term)
+    finally:
+        term.close()
+
+
+def signals_at_start(program):
+    """SIGTERM at the very start, from before the program's first print to its title screen:
+    however early it comes, the status is honest and the terminal as found."""
+    for delay in [0, 0.0003, 0.001, 0.002, 0.003, 0.005, 0.008, 0.012, 0.02, 0.04] * 2:
+        term = Terminal(program.argv,
+                        shell=['/bin/dash', '-c', ENDED_WRAPPER, 'dash', *program.argv])
+        try:
+            give_up = time.monotonic() + 5
+            pid = None
+            while pid is None and time.monotonic() < give_up:
+                pid = child_running(term.child.pid, program.path)
+            check(pid is not None, term, 'the program did not start')
+            time.sleep(delay)
+            os.kill(pid, signal.SIGTERM)
+            rc, before, after = term.finish(5)
+            what = f'SIGTERM {delay * 1000:g} ms after the start'
+            check(rc == str(128 + signal.SIGTERM), term, f'{what}: exit status {rc}')
+            check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
+                                         f'  after  {after}')
+        finally:
+            term.close()
+
+
+def child_running(parent, path):
+    """The pid of the child of `parent` that runs `path` (or an emulator running it), or None;
+    not a child that is still dash, before it runs a command."""
+    try:
+        with open(f'/proc/{parent}/task/{parent}/children') as f:
+            pids = f.read().split()
+        for pid in pids:
+            with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                args = f.read().split(b'\0')
+            if args[0] != b'/bin/dash' and path.encode() in args:
+                return int(pid)
+    except OSError:  # it has just ended
+        pass
+    return None
+
+
 # Runs the program under dash, which repairs nothing of the terminal after it, then prints a
 # marker where a shell would put its prompt; dash notes first a signal that ended the program
 # ("Terminated"), except Ctrl-C.
@@ -398,16 +535,24 @@ def rendered(data):
     return [row.rstrip() for row in screen.display], (screen.cursor.y, screen.cursor.x)
 
 
+def program_bytes(data, signum):
+    """What the program wrote, without dash's note of the signal, an emulator's note before it
+    and the MARK after them."""
+    note = data.rfind(signal.strsignal(signum).encode())
+    end = note if note >= 0 else len(data) - len(b'MARK')
+    emulator = data.rfind(b'qemu: ', 0, end)
+    return data[:emulator if emulator >= 0 else end]
+
+
 def check_fresh_line(term, what, signum, rows):
     """The program's last screen stands whole, `rows` on top, and the shell's next output starts
     on the line below it, at its start: dash's note of the signal (none after Ctrl-C, and an
-    emulator may add one of its own), then MARK. Without `rows` (the unlocked threads draw what
-    their prints make of it), the screen is what the program's bytes drew before dash's note."""
+    emulator may add one of its own), then MARK. Without `rows`, the screen is what the
+    program's bytes drew before dash's note."""
     data = term.data()
     check(data.endswith(b'MARK'), term, f'{what}: no MARK after the program')
     if rows is None:
-        note = data.rfind(signal.strsignal(signum).encode())
-        drawn, (row, column) = rendered(data[:note if note >= 0 else len(data) - len(b'MARK')])
+        drawn, (row, column) = rendered(program_bytes(data, signum))
         check(column == 0 and not any(drawn[row:]), term,
               f'{what}: the program left the cursor at {(row, column)}, not at the start of an '
               f'empty line')
@@ -421,16 +566,26 @@ def check_fresh_line(term, what, signum, rows):
           f'{what}: the shell\'s output does not start on the line below the last screen')
 
 
-def status_rows(term, program):
-    """The screen of the last redraw, one whole status line; None without the lock, where the
-    threads' redraws leave whatever their prints make of it."""
+HEADER_BYTES = re.compile(rb'\r\n\r {7}\[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:')
+
+
+def check_cut_redraw(term, program, what, signum):
+    """What the program wrote after its last clear, up to the fresh line the signal added, is
+    one status line, whole or cut short between its prints: the signal does not wait for the
+    redraw it lands in. Without the lock the threads' prints mix anyway, so nothing is
+    expected of them."""
+    last = program_bytes(term.data(), signum)
+    last = last[last.rindex(CLEAR) + len(CLEAR):]
+    # The terminal writes the fresh line, CR LF, as CR CR LF.
+    check(last.endswith(b'\r\r\n'), term, f'{what}: no fresh line after the last redraw')
     if not (program.locked or program.sequential):
-        return None
-    data = term.data()
-    last = data[data.rindex(CLEAR) + len(CLEAR):]
-    match = WHOLE_LINE.match(last.replace(b'\a', b''))
-    check(match is not None, term, f'the last redraw is not a whole status line: {visible(last)}')
-    return ['', status_text(int(match.group(1)), int(match.group(2)))]
+        return
+    body = last[:-3].replace(b'\a', b'')
+    match = HEADER_BYTES.match(body)
+    whole = (status_bytes(int(match.group(1)), int(match.group(2))).replace(b'\n', b'\r\n')
+             if match else b'')
+    check(whole.startswith(body), term,
+          f'{what}: the last redraw is not a status line, whole or cut: {visible(last)}')
 
 
 def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, during=None):
@@ -467,7 +622,8 @@ def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, durin
         check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
                                      f'  after  {after}')
         if where == 'in the alarm phase':
-            rows = status_rows(term, program)
+            check_cut_redraw(term, program, what, signum)
+            rows = None
         check_fresh_line(term, what, signum, rows)
     finally:
         term.close()
@@ -521,11 +677,15 @@ def suspend(program):
     check(b'rc=0' in term.data(), term, 'the program did not end with status 0')
 
 
-def run_redirected(program, stdout):
-    """Runs the program with its input at end of file and some command-line arguments."""
-    return subprocess.run(program.argv + ['--help', '-x', 'ä' * 300], stdin=subprocess.DEVNULL,
-                          stdout=stdout, stderr=subprocess.PIPE, timeout=40,
-                          env=dict(os.environ, TERM='dumb', COLUMNS='3'))
+def run_redirected(program, stdout, popen=False):
+    """Runs the program with its input at end of file and some command-line arguments; with
+    popen, returns the running child."""
+    argv = program.argv + ['--help', '-x', 'ä' * 300]
+    options = dict(stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                   env=dict(os.environ, TERM='dumb', COLUMNS='3'))
+    if popen:
+        return subprocess.Popen(argv, **options)
+    return subprocess.run(argv, timeout=40, **options)
 
 
 def input_at_end_of_file(program):
@@ -533,7 +693,11 @@ def input_at_end_of_file(program):
     result = run_redirected(program, subprocess.PIPE)
     if result.returncode != 0:
         raise Failure(f'exit status {result.returncode}: {result.stderr!r}')
-    out = result.stdout
+    check_redirected(program, result.stdout)
+
+
+def check_redirected(program, out):
+    """The whole output of a run whose input is at end of file and whose output no terminal."""
     if not out.startswith(TITLE_BYTES) or not out.endswith(CLOSING_BYTES) or CLEAR in out:
         raise Failure(f'unexpected output: {visible(out, 600)}')
     # Nothing waits for a second's turn here; the exact seconds are checked in real time in the
@@ -558,13 +722,89 @@ def input_at_end_of_file(program):
                           f'bells: {visible(out, 600)}')
 
 
+def nonblocking_output(program):
+    """An output that is non-blocking and full makes a print wait for room: none is lost."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, fcntl.F_SETPIPE_SZ, 4096)
+    filler = b'-' * 4000  # room for no more than one status line
+    os.write(write_end, filler)
+    os.set_blocking(write_end, False)
+    with os.fdopen(read_end, 'rb') as reader:
+        result = run_redirected(program, write_end, popen=True)
+        os.close(write_end)
+        time.sleep(0.5)  # meanwhile the program meets the full pipe
+        out = reader.read()
+    rc = result.wait(timeout=40)
+    if rc != 0:
+        raise Failure(f'exit status {rc}: {result.stderr.read()!r}')
+    if not out.startswith(filler):
+        raise Failure(f'the pipe lost its first bytes: {visible(out[:100])}')
+    check_redirected(program, out[len(filler):])
+
+
 def closed_output(program):
-    """A reader that goes away does not kill the program."""
+    """A reader that goes away ends the program as it ends any filter, by SIGPIPE; where the
+    input is a terminal, the program first gives it back as found."""
     child = subprocess.Popen(program.argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
     child.stdout.close()
     rc = child.wait(timeout=40)
-    if rc != 0:
-        raise Failure(f'exit status {rc} with the output closed, expected 0')
+    if rc != -signal.SIGPIPE:
+        raise Failure(f'exit status {rc} with the output closed, expected {-signal.SIGPIPE}')
+    wrapper = 'stty -g > before; { "$@"; echo $? > rc; } | :; stty -g > after; printf MARK'
+    term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv])
+    try:
+        # The title may have gone into the pipe before its reader ended; the alarms' redraws
+        # come after.
+        term.pump(0.3)
+        term.send(' ')
+        rc, before, after = term.finish(10)
+        check(rc == str(128 + signal.SIGPIPE), term, f'on a terminal: exit status {rc}')
+        check(before == after, term, f'terminal modes changed:\n  before {before}\n'
+                                     f'  after  {after}')
+    finally:
+        term.close()
+
+
+def error_line(program, stdout, shell=None):
+    """Runs the program with its input at end of file, `shell` setting limits first; returns
+    its exit status, output and error output as text."""
+    command = program.argv if shell is None else ['/bin/sh', '-c', shell, 'sh'] + program.argv
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=stdout,
+                            stderr=subprocess.PIPE, timeout=40)
+    return result.returncode, result.stdout, result.stderr.decode('utf-8', 'replace')
+
+
+def output_failure(program):
+    """Every write fails (/dev/full; under Wine the Windows program's writes fail with
+    ERROR_DISK_FULL): the run goes on to its end, then says so in one German line on the error
+    output and ends with status 1."""
+    with open('/dev/full', 'wb') as full:
+        rc, _, err = error_line(program, full)
+    name = os.path.basename(program.path)
+    want = (f'{name}: Die Ausgabe konnte nicht geschrieben werden (kein Speicherplatz mehr auf '
+            'dem Gerät).\n')
+    if program.wine:  # the Windows error code, its line ending and no .exe in the name
+        want = (f'{name[:-len(".exe")]}: Die Ausgabe konnte nicht geschrieben werden (kein Platz '
+                'mehr frei).\r\n')
+    if rc != 1 or err != want:
+        raise Failure(f'exit status {rc}, expected 1; error output {err!r}, expected {want!r}')
+
+
+def thread_start_failure(program):
+    """Alarm threads that cannot start, for want of address space for their stacks (1 GB each,
+    2.6 GB for the whole process): the started ones are waited for and ring, the closing prompt
+    comes, one German line says how many failed and the status is 1."""
+    limits = 'ulimit -s 1000000 && ulimit -v 2600000 && exec "$@"'
+    rc, out, err = error_line(program, subprocess.PIPE, shell=limits)
+    name = re.escape(os.path.basename(program.path))
+    match = re.fullmatch(rf'{name}: (\d+) Threads? konnten? nicht gestartet werden\.\n', err)
+    failed = int(match.group(1)) if match else 0
+    rang = out.count(b'\a')
+    print(f'{failed} threads failed to start; {rang} bells')
+    if rc != 1 or not 0 < failed < 5 or rang != 5 - failed:
+        raise Failure(f'exit status {rc}, {rang} bells, error output {err!r}')
+    if not out.endswith(CLOSING_BYTES):
+        raise Failure(f'the run did not reach its closing prompt: {visible(out, 600)}')
 
 
 # The run starts this many seconds before the calendar second that no longer fits the low 31
@@ -610,7 +850,9 @@ def past_2106(program):
 
 SCENARIOS = {f.__name__: f for f in [full_run, piped_run, keys_queued, arrow_key, signals, suspend,
                                      input_at_end_of_file, closed_output, past_2038,
-                                     past_2106]}
+                                     past_2106, typed_blind, paste_at_title, nonblocking_input,
+                                     nonblocking_output, signals_at_start, output_failure,
+                                     thread_start_failure]}
 
 
 def run(scenarios, usage):

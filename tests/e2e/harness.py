@@ -28,6 +28,10 @@ COLS, ROWS = 100, 30
 WRAPPER = 'trap : INT TERM HUP; stty -g > "$0/before"; "$@"; echo $? > "$0/rc"'
 
 
+def default_sigpipe():
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+
+
 class Failure(AssertionError):
     pass
 
@@ -70,8 +74,10 @@ class Terminal(Recording):
             command, args = '/bin/sh', ['-c', WRAPPER, self.dir] + list(argv)
         else:
             command, args = shell[0], list(shell[1:])
+        # As a terminal starts its shell: with SIGPIPE's default action, which Python ignores
+        # for itself, and an exec would pass on.
         self.child = pexpect.spawn(command, args, dimensions=(ROWS, COLS), env=environment,
-                                   cwd=self.dir)
+                                   cwd=self.dir, preexec_fn=default_sigpipe)
         # spawn returns once the child has started, its input on the terminal
         self.tty = os.readlink(f'/proc/{self.child.pid}/fd/0')
         self.screen = pyte.Screen(COLS, ROWS)

@@ -54,9 +54,9 @@ KEY_RUNS = ([(name, None) for name in ESCAPE_KEYS] +
 KEY_BATCHES = 9  # run as scenarios keys_1 to keys_9, the runs of each side by side
 
 ENDING_SIGNALS = ['SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGILL', 'SIGTRAP', 'SIGABRT', 'SIGBUS',
-                  'SIGFPE', 'SIGUSR1', 'SIGSEGV', 'SIGUSR2', 'SIGALRM', 'SIGTERM', 'SIGSTKFLT',
-                  'SIGXCPU', 'SIGXFSZ', 'SIGVTALRM', 'SIGPROF', 'SIGIO', 'SIGPWR', 'SIGSYS',
-                  'SIGRTMIN', 'SIGRTMAX']
+                  'SIGFPE', 'SIGUSR1', 'SIGSEGV', 'SIGUSR2', 'SIGPIPE', 'SIGALRM', 'SIGTERM',
+                  'SIGSTKFLT', 'SIGXCPU', 'SIGXFSZ', 'SIGVTALRM', 'SIGPROF', 'SIGIO', 'SIGPWR',
+                  'SIGSYS', 'SIGRTMIN', 'SIGRTMAX']
 
 
 def start_under(program, wrapper):

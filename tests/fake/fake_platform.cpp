@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/failure.h"
 #include "common/format.h"
 #include "common/thread_glue.h"
 #include "platform/clock.h"
@@ -133,6 +134,13 @@ void Print(const char* pszFormat, ...) {
 void ClearScreen() { Record(EventKind::kClear, ""); }
 
 void WaitKey() { Record(EventKind::kKey, ""); }
+
+int ReportFailures() {
+  std::string sLine = FailureLine("alarms", "the fake's output never fails");
+  if (sLine.empty()) return 0;
+  Log("report " + sLine);
+  return 1;
+}
 
 std::int64_t ReadCalendarTime() {
   std::function<std::int64_t()> fnClockNow;

@@ -35,7 +35,8 @@ std::size_t FakeEventCount();
 // The nth StartThread from now on (0 = the next) fails; -1 lets every start succeed.
 void FakeFailThreadStart(int nth);
 
-// "init", "start N", "end N", "delete", in the order they happened.
+// "init", "start N", "end N", "delete" and "report LINE" (ReportFailures' line, when it has
+// one), in the order they happened.
 std::vector<std::string> FakeLifeLog();
 int FakeLiveThreads();
 bool FakeThreadEnded(std::intptr_t nThread);  // for arguments 0 to 15

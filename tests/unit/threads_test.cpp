@@ -8,6 +8,7 @@
 
 #include "alarm/build_choices.h"
 #include "alarm/driver.h"
+#include "alarm/program.h"
 #include "alarm/table.h"
 #include "support.h"
 
@@ -160,6 +161,25 @@ TEST_F(ThreadsTest, AThreadThatCannotStartIsSkippedAndTheRestAreAwaited) {
   EXPECT_EQ(FakeLiveThreads(), 0);
   EXPECT_EQ(LifeWithEndsSorted(), ExpectedLife(vStarted));
   EXPECT_EQ(FakeLockMisuses(), 0);
+}
+
+// The program goes on without the alarm whose thread could not start, then, once the others have
+// ended, says so in one line and ends with a failure.
+TEST_F(ThreadsTest, AThreadThatCannotStartIsReportedAfterTheOthersEndAndFailsTheRun) {
+  FakeSetClock(LockstepClock(kT0, {0, 1, 3, 4}));
+  FakeFailThreadStart(2);
+  EXPECT_EQ(AlarmMain(), 1);
+
+  std::vector<std::string> vLife = FakeLifeLog();
+  ASSERT_FALSE(vLife.empty());
+  const std::string& sReport = vLife.back();
+  EXPECT_EQ(sReport, "report alarms: 1 Thread konnte nicht gestartet werden.\n");
+  vLife.pop_back();
+  EXPECT_EQ(std::count_if(vLife.begin(), vLife.end(),
+                          [](const std::string& s) { return s.rfind("end ", 0) == 0; }),
+            4)
+      << "the report came before every started thread had ended";
+  EXPECT_EQ(ParseRun(FakeEvents()).vBells.size(), 4u) << "the other alarms did not all ring";
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ tar -tzf "$tgz" | grep -v '/$' | expect_files "$tgz" "${names[@]/#/$archive/bin/
   "${man_en[@]/#usr/$archive}" "${man_de[@]/#usr/$archive}" "$archive/LICENSE" \
   "$archive/LIESMICH.txt"
 cmake -E tar tf "$zip" | grep -v '/$' | expect_files "$zip" "${exes[@]/#/alarms-$version-win32/}" \
-  "alarms-$version-win32/LIESMICH.txt" "alarms-$version-win32/LICENSE.txt"
+  "alarms-$version-win32/LIESMICH.txt" "alarms-$version-win32/LICENSE.txt" \
+  "alarms-$version-win32/alle-vier.bat"
 tar -tzf "build/release/alarms-$version-Source.tar.gz" | grep -v '/$' |
   sed "s|^alarms-$version-Source/||" | sort > build/release/source-files
 if git rev-parse --is-inside-work-tree > /dev/null 2>&1; then
@@ -225,6 +226,10 @@ mkdir build/mingw-i686/zip-root
 grep -q "$version" "build/mingw-i686/zip-root/alarms-$version-win32/LIESMICH.txt"
 [[ -d $WINEPREFIX ]] || wineboot --init
 full_runs --wine "${exes[@]/#/build/mingw-i686/zip-root/alarms-$version-win32/}"
+# The lab's batch file, as the .zip has it, beside the programs; once the full runs' programs
+# have gone, since it counts what runs from that folder.
+wineserver -w
+/usr/bin/python3 tests/e2e/batch_lab.py "build/mingw-i686/zip-root/alarms-$version-win32/alle-vier.bat"
 
 # The page of packages, written from what was built here.
 /usr/bin/python3 tools/package_table.py docs/packages.md "${debs[@]}" "$tgz" "$zip"

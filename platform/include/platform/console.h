@@ -19,3 +19,8 @@ void ClearScreen();
 // Takes one key code from the keyboard, without echo and without waiting for Enter. An input
 // that can never deliver a key (end of file, read error) counts as the key.
 void WaitKey();
+
+// The run's last word, once every thread has ended: when output could not be written or a
+// thread could not be started, says what failed in one German line on the error output and
+// returns 1; otherwise returns 0. The program goes on past such failures as far as it can.
+int ReportFailures();

@@ -1,0 +1,129 @@
+'use strict';
+// Reloads the alarm page on a plain static host the ways a class does, and runs it once more
+// with the host gone, for reload_test.py to check.
+//   node reload.js SESSION.json
+// SESSION names the page's address, the browser and its program, and where to write the
+// result. Whenever the host must change, the driver writes one line on stdout ("half", "whole"
+// or "stop") and waits for a line on stdin saying it has.
+
+const fs = require('fs');
+const readline = require('readline');
+const shared = require('./browser');
+
+const {sleep, earlyInSecond, allPanesHave} = shared;
+const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
+const lines = readline.createInterface({input: process.stdin})[Symbol.asyncIterator]();
+
+async function host(change) {
+  process.stdout.write(change + '\n');
+  await lines.next();
+}
+
+// What a load reached: the title in every pane, isolated, or else what the page says.
+async function loaded(page) {
+  const deadline = Date.now() + 20000;
+  let state = null;
+  while (Date.now() < deadline) {
+    try {
+      state = await page.evaluate(() => ({
+        isolated: window.crossOriginIsolated,
+        notice: document.querySelector('.notice')?.dataset.kind ?? null,
+        titled: window.alarmPanes?.length === 4 && window.alarmPanes.every(
+            entry => entry.log.map(item => item[1]).join('').includes('(mit bel. Taste weiter)')),
+        mark: window.alarmSiteMark ?? null,
+      }));
+      if (state.titled && state.isolated) return state;
+    } catch (error) {
+      // the page went away while reloading
+    }
+    await sleep(100);
+  }
+  return state;
+}
+
+function readScreens() {
+  return [...document.querySelectorAll('.pane')].map(pane => ({
+    name: pane.querySelector('h2').textContent,
+    rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
+        row => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
+    reader: pane.querySelector('.xterm-accessibility-tree') !== null,
+  }));
+}
+
+// One run from the title to the end, as web_test.py's first run records it.
+async function run(page, result) {
+  // The terminals draw what they received on a later frame.
+  await sleep(500);
+  result.titleScreens = await page.evaluate(readScreens);
+  await page.focus('#panes');
+  await earlyInSecond();
+  result.startKeyAt = Date.now();
+  await page.keyboard.press(' ');
+  await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+  await sleep(500);
+  result.closingScreens = await page.evaluate(readScreens);
+  result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
+  result.endKeyAt = Date.now();
+  await page.keyboard.press('x');
+  await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
+                             {timeout: 10000});
+  result.first = await page.evaluate(() => window.alarmPanes);
+}
+
+async function main() {
+  const result = {errors: [], loads: {}};
+  const browser = await shared.launch(session.browser, session.executable,
+                                      {width: 1280, height: 700});
+  try {
+    const page = await browser.newPage();
+    page.on('pageerror', error => result.errors.push(String(error)));
+    page.on('console', message => {
+      if (message.type() === 'error') result.errors.push('console: ' + message.text());
+    });
+    await page.goto(session.url, {waitUntil: 'load'});
+    result.loads.first = await loaded(page);
+
+    // A reload mid-run, two seconds after the start, as a user's F5 or Ctrl+R.
+    await page.focus('#panes');
+    await page.keyboard.press(' ');
+    await page.waitForFunction(allPanesHave, {timeout: 10000}, 'Idx:');
+    await sleep(2000);
+    await page.reload({waitUntil: 'load'});
+    result.loads.midRun = await loaded(page);
+    // Twice more: Chromium's second reload after the first visit is another case than its first.
+    await page.reload({waitUntil: 'load'});
+    result.loads.again = await loaded(page);
+    if (session.browser === 'chromium') {
+      // Ctrl+Shift+R passes by the service worker, so the page must isolate itself anew.
+      await page.reload({waitUntil: 'load', ignoreCache: true});
+      result.loads.hard = await loaded(page);
+      // A change of the device emulation reloads the page too.
+      await page.setViewport({width: 1280, height: 700, isMobile: true, hasTouch: true});
+      result.loads.emulation = await loaded(page);
+      await page.setViewport({width: 1280, height: 700});
+      await loaded(page);
+    }
+
+    // A host half way through a copy of a new build keeps the page at the old one, whole;
+    // the whole new build is taken at the next load.
+    await host('half');
+    await page.reload({waitUntil: 'load'});
+    result.loads.half = await loaded(page);
+    await host('whole');
+    await page.reload({waitUntil: 'load'});
+    result.loads.whole = await loaded(page);
+
+    // With the host gone, the page starts from what the worker keeps and runs to the end.
+    await host('stop');
+    await page.reload({waitUntil: 'load'});
+    result.loads.offline = await loaded(page);
+    if (result.loads.offline?.titled) await run(page, result);
+    result.errors.push(...await page.evaluate(() => window.alarmErrors ?? []));
+  } finally {
+    await browser.close();
+    fs.writeFileSync(session.out, JSON.stringify(result));
+  }
+  process.exit(0);
+}
+
+shared.runDriver(main);

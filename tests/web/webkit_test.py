@@ -1,0 +1,247 @@
+#!/usr/bin/python3
+"""The alarm page in WebKitGTK, standing in for Safari, checked as in Chromium and Firefox.
+
+usage: webkit_test.py --site FOLDER [--driver PATH] [--browser PATH]
+
+WebKit is the engine of Safari and of every browser on an iPad. Safari itself is not tested:
+Debian's MiniBrowser stands in for it, driven over W3C WebDriver by WebKitWebDriver, with
+JSC_useSharedArrayBuffer=1 in the driver's environment. That switch turns on SharedArrayBuffer
+for cross-origin isolated pages, as Safari has it on; WebKitGTK has it off by default.
+MiniBrowser has no headless mode, so the test starts an Xvfb of its own and ends it by its PID,
+as it ends the driver.
+
+The page is served with the isolation headers of web/serve.py and from a plain static server
+under klasse/alarme/, where the page's service worker must add them; on each, one key starts
+the four and one ends them, and web_test.py's checks of the first run read what every terminal
+received. Then, without the switch, the page must say in German why the programs cannot start,
+in place of the panes' errors.
+"""
+
+import argparse
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from web_test import Failure, check_first_run, plain_copy, serve  # noqa: E402
+
+MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
+# The page's terminals, row by row, as drive.js reads them.
+READ_SCREENS = '''return JSON.stringify([...document.querySelectorAll('.pane')].map(pane => ({
+  name: pane.querySelector('h2').textContent,
+  rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
+      row => row.textContent.replace(/\\u00a0/g, ' ').trimEnd()),
+  reader: pane.querySelector('.xterm-accessibility-tree') !== null})));'''
+STATE = '''const notice = document.querySelector('.notice');
+return JSON.stringify({
+  notice: notice && notice.dataset.kind, noticeText: notice && notice.textContent,
+  isolated: window.crossOriginIsolated, panes: window.alarmPanes ? window.alarmPanes.length : 0,
+  errors: window.alarmErrors || [],
+  texts: (window.alarmPanes || []).map(entry => entry.log.map(item => item[1]).join('')),
+  ended: (window.alarmPanes || []).map(entry => entry.exit !== null)});'''
+
+
+def start_xvfb():
+    """An X display of its own: Xvfb picks a free number and writes it to a pipe."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp', '-screen',
+                             '0', '1280x800x24'], pass_fds=[write], stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b''
+    deadline = time.monotonic() + 20
+    while not number.endswith(b'\n') and time.monotonic() < deadline:
+        chunk = os.read(read, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read)
+    if not number.strip().isdigit():
+        xvfb.kill()
+        raise Failure(f'Xvfb named no display: {number!r}')
+    return xvfb, ':' + number.decode().strip()
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(('127.0.0.1', 0))
+        return probe.getsockname()[1]
+
+
+class WebDriver:
+    """The few W3C WebDriver commands the test needs, over urllib."""
+
+    def __init__(self, driver, display, shared_memory):
+        self.port = free_port()
+        env = dict(os.environ, DISPLAY=display)
+        env.pop('JSC_useSharedArrayBuffer', None)
+        if shared_memory:
+            env['JSC_useSharedArrayBuffer'] = '1'
+        self.process = subprocess.Popen([driver, f'--port={self.port}'], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.session = None
+        deadline = time.monotonic() + 20
+        while True:
+            try:
+                self.call('GET', '/status')
+                break
+            except (urllib.error.URLError, ConnectionError):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    self.close()
+                    raise Failure('WebKitWebDriver did not answer')
+                time.sleep(0.1)
+
+    def call(self, method, path, body=None):
+        request = urllib.request.Request(
+            f'http://127.0.0.1:{self.port}{path}', method=method,
+            data=None if body is None else json.dumps(body).encode(),
+            headers={'Content-Type': 'application/json'})
+        try:
+            with urllib.request.urlopen(request, timeout=60) as response:
+                return json.load(response)['value']
+        except urllib.error.HTTPError as error:
+            raise Failure(f'WebDriver {method} {path}: {error.read().decode()[:300]}') from None
+
+    def open(self, browser):
+        capabilities = {'webkitgtk:browserOptions': {'binary': browser, 'args': ['--automation']}}
+        value = self.call('POST', '/session', {'capabilities': {'alwaysMatch': capabilities}})
+        self.session = value['sessionId']
+        return value['capabilities'].get('browserVersion')
+
+    def run(self, script):
+        """Runs a script in the page; the scripts here return JSON text."""
+        value = self.call('POST', f'/session/{self.session}/execute/sync',
+                          {'script': script, 'args': []})
+        return json.loads(value) if isinstance(value, str) else value
+
+    def go(self, url):
+        self.call('POST', f'/session/{self.session}/url', {'url': url})
+
+    def key(self, key):
+        actions = [{'type': 'keyDown', 'value': key}, {'type': 'keyUp', 'value': key}]
+        self.call('POST', f'/session/{self.session}/actions',
+                  {'actions': [{'type': 'key', 'id': 'keyboard', 'actions': actions}]})
+
+    def close(self):
+        try:
+            if self.session:
+                self.call('DELETE', f'/session/{self.session}')
+        except (Failure, urllib.error.URLError, ConnectionError):
+            pass
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+def wait(driver, what, test, seconds):
+    deadline = time.monotonic() + seconds
+    while True:
+        state = driver.run(STATE)
+        if test(state):
+            return state
+        if time.monotonic() > deadline:
+            raise Failure(f'no {what} after {seconds} s; the page: '
+                          f'{ {key: state[key] for key in ("notice", "isolated", "errors")} }, '
+                          f'the terminals end with {[text[-60:] for text in state["texts"]]}')
+        time.sleep(0.1)
+
+
+def all_have(text):
+    return lambda state: state['panes'] == 4 and all(text in got for got in state['texts'])
+
+
+def first_run(driver, url):
+    """One key starts the four, one ends them, as drive.js records the first run."""
+    driver.go(url)
+    wait(driver, 'title', all_have('(mit bel. Taste weiter)'), 30)
+    time.sleep(0.5)
+    result = {'titleScreens': driver.run(READ_SCREENS)}
+    driver.run('document.getElementById("panes").focus(); return "null";')
+    # Early in a second, as browser.js's earlyInSecond starts it, for the same reason.
+    while not 100 <= time.time() * 1000 % 1000 <= 300:
+        time.sleep(0.005)
+    result['startKeyAt'] = time.time() * 1000
+    driver.key(' ')
+    wait(driver, 'closing prompt', all_have('Beendigung mit bel. Taste'), 40)
+    time.sleep(0.5)
+    result['closingScreens'] = driver.run(READ_SCREENS)
+    result['exitsBeforeKey'] = driver.run(
+        'return JSON.stringify(window.alarmPanes.map(entry => entry.exit));')
+    result['endKeyAt'] = time.time() * 1000
+    driver.key('x')
+    state = wait(driver, 'end', lambda state: all(state['ended']), 10)
+    if state['errors'] or not state['isolated']:
+        raise Failure(f'isolated: {state["isolated"]}, errors in the page: {state["errors"]}')
+    result['first'] = driver.run('return JSON.stringify(window.alarmPanes);')
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--driver', default='/usr/bin/WebKitWebDriver')
+    parser.add_argument('--browser', default=MINIBROWSER)
+    args = parser.parse_args()
+    started = time.monotonic()
+    ok = True
+    xvfb, display = start_xvfb()
+    with tempfile.TemporaryDirectory(prefix='alarms-host-') as host:
+        plain_copy(args.site, host)
+        server, url = serve(args.site)
+        plain, plain_root = serve(host, isolated=False)
+        try:
+            ways = [('serve.py', url), ('plain static server under /klasse/alarme/',
+                                       plain_root + 'klasse/alarme/')]
+            for what, address in ways:
+                begun = time.monotonic()
+                print(f'--- WebKitGTK with JSC_useSharedArrayBuffer=1, {what}', flush=True)
+                driver = WebDriver(args.driver, display, shared_memory=True)
+                try:
+                    version = driver.open(args.browser)
+                    check_first_run(first_run(driver, address))
+                    print(f'ok web page, WebKitGTK {version}, {what} '
+                          f'({time.monotonic() - begun:.1f} s)', flush=True)
+                except Failure as failure:
+                    print(f'FAIL web page, WebKitGTK, {what}: {failure}')
+                    ok = False
+                finally:
+                    driver.close()
+
+            print('--- WebKitGTK without the switch, serve.py', flush=True)
+            driver = WebDriver(args.driver, display, shared_memory=False)
+            try:
+                driver.open(args.browser)
+                driver.go(url)
+                state = wait(driver, 'notice', lambda state: state['notice'] is not None, 20)
+                if (state['notice'] != 'noshared' or not state['isolated'] or state['errors'] or
+                        'SharedArrayBuffer' not in state['noticeText']):
+                    raise Failure(f'isolated: {state["isolated"]}, the page says '
+                                  f'{state["notice"]}: {state["noticeText"]!r}, errors: '
+                                  f'{state["errors"]}')
+                print(f'ok web page, WebKitGTK without SharedArrayBuffer says: '
+                      f'{state["noticeText"][:70]}…', flush=True)
+            except Failure as failure:
+                print(f'FAIL web page, WebKitGTK without SharedArrayBuffer: {failure}')
+                ok = False
+            finally:
+                driver.close()
+        finally:
+            for child in server, plain, xvfb:
+                child.kill()
+                child.wait()
+    print(f'{"ok" if ok else "FAIL"} WebKitGTK ({time.monotonic() - started:.1f} s)')
+    return 0 if ok else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())

@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""The worksheet as a teacher prints it: the site's arbeitsblatt.pdf, which the build printed in
+Chromium, and a fresh print of the site's arbeitsblatt.html in the same way, each on one or two
+A4 pages and with the whole sheet on them, from its title to its last task.
+
+usage: worksheet_test.py --site FOLDER --chromium PATH --print-pdf web/print_pdf.py
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+# A4 in PostScript points, as pdfinfo gives it; a point either way for rounding.
+A4 = (595.3, 841.9)
+# The first and the last words of the sheet: a page cut short or an error page lacks one.
+FIRST, LAST = 'Arbeitsblatt: Fünf Alarme, vier Programme', 'während einer zeichnet?'
+
+
+class Failure(Exception):
+    pass
+
+
+def check(pdf):
+    info = subprocess.run(['pdfinfo', pdf], capture_output=True, text=True, check=True).stdout
+    pages = int(re.search(r'^Pages:\s+(\d+)', info, re.M).group(1))
+    size = re.search(r'^Page size:\s+([\d.]+) x ([\d.]+) pts', info, re.M)
+    width, height = float(size.group(1)), float(size.group(2))
+    text = subprocess.run(['pdftotext', '-layout', pdf, '-'], capture_output=True, text=True,
+                          check=True).stdout
+    words = ' '.join(text.split())
+    print(f'{pdf}: {pages} pages of {width} x {height} pt')
+    if not 1 <= pages <= 2:
+        raise Failure(f'{pdf}: {pages} pages, expected 1 or 2')
+    if abs(width - A4[0]) > 1 or abs(height - A4[1]) > 1:
+        raise Failure(f'{pdf}: pages of {width} x {height} pt, expected A4 {A4}')
+    for words_wanted in (FIRST, LAST):
+        if words_wanted not in words:
+            raise Failure(f'{pdf}: no "{words_wanted}" in its text:\n{text[:2000]}')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--chromium', required=True)
+    parser.add_argument('--print-pdf', required=True)
+    args = parser.parse_args()
+    try:
+        shipped = os.path.join(args.site, 'arbeitsblatt.pdf')
+        if not os.path.exists(shipped):
+            raise Failure(f'no {shipped}: the site ships no PDF of the worksheet')
+        check(shipped)
+        with tempfile.TemporaryDirectory(prefix='alarms-worksheet-') as folder:
+            fresh = os.path.join(folder, 'arbeitsblatt.pdf')
+            subprocess.run([sys.executable, args.print_pdf, args.chromium,
+                            os.path.join(args.site, 'arbeitsblatt.html'), fresh], check=True,
+                           timeout=150)
+            check(fresh)
+    except Failure as failure:
+        print(f'FAIL {failure}')
+        return 1
+    print('the worksheet prints on one or two A4 pages, whole')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
