@@ -4,7 +4,7 @@
 
 const PROGRAMS = [
   {name: 'alarms_sequential', short: 'Nacheinander', how: 'nacheinander im Hauptthread',
-   what: 'Alarm 3 und 4 (fällig nach 8 und 7 s) klingeln erst bei 15 s, jeder nach einer ' +
+   what: 'Die Alarme 3 und 4 (fällig nach 8 und 7 s) klingeln erst bei 15 s, jeder nach einer ' +
          'Folge von 16 Neuzeichnungen'},
   {name: 'alarms_threaded', short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
    what: 'Die Neuzeichnungen verschiedener Threads mischen sich, und es entstehen vermischte ' +
@@ -465,11 +465,11 @@ const NOTICES = {
            '<code>Cross-Origin-Opener-Policy: same-origin</code> und ' +
            '<code>Cross-Origin-Embedder-Policy: require-corp</code>.'],
   noshared: ['Die Programme können in diesem Browser nicht starten.',
-             'Ihre Threads teilen Speicher über einen <code>SharedArrayBuffer</code>. Die ' +
-             'Seite ist dafür von anderen Seiten abgeschottet, doch dieser Browser bietet ' +
-             'ihn trotzdem nicht an. Aktuelle Versionen von Chrome, Edge, Firefox und Safari ' +
-             'tun es; WebKitGTK erst mit der Umgebungsvariablen ' +
-             '<code>JSC_useSharedArrayBuffer=1</code> beim Start.'],
+             'Die Threads der Programme teilen Speicher über einen ' +
+             '<code>SharedArrayBuffer</code>. Die Seite ist dafür von anderen Seiten ' +
+             'abgeschottet, doch dieser Browser bietet ihn trotzdem nicht an. Getestet sind ' +
+             'Chromium und Firefox, die ihn anbieten, und WebKitGTK, das es erst mit der ' +
+             'Umgebungsvariablen <code>JSC_useSharedArrayBuffer=1</code> beim Start tut.'],
   reloading: ['Die Seite wird für die Programme vorbereitet und gleich neu geladen …', ''],
 };
 
