@@ -323,30 +323,32 @@ def polled(times, wake, first):
             and all(tj < wake for tj in times if tj != times[-1]) and times[-1] >= wake)
 
 
-def drawing_fault(by_alarm, sequential):
+def drawing_fault(by_alarm, sequential, slow_start=False):
     """What is wrong with the seconds the five alarms drew, or None. Each alarm draws every
     second once, from 0 to its wake time; in the sequential program each begins where the one
     before it ended. On the fast clock a thread's start, or a busy machine holding the program,
-    can outlast one of its seconds, which the loop then draws as a repeat of the next."""
+    can outlast one of its seconds, which the loop then draws as a repeat of the next; so can a
+    host that starts threads slowly (slow_start)."""
     first = 0
     for n, times in enumerate(by_alarm):
         exact = sequential_shown()[n] if sequential else list(range(WAKE[n] + 1))
         if times != exact:
-            if RATE == 1 or not polled(times, WAKE[n], first if sequential else 0):
+            if (RATE == 1 and not slow_start) or not polled(times, WAKE[n],
+                                                            first if sequential else 0):
                 return f'alarm {n} drew {times}, expected {exact}'
             print(f'alarm {n} drew {times}: held through a second of the fast clock')
         first = max([first] + times)
     return None
 
 
-def check_alarms(term, program, whole_lines=True):
+def check_alarms(term, program, whole_lines=True, slow_start=False):
     """The alarm phase in the bytes the terminal received: what each alarm drew, when the bells
     rang and, with the lock and whole_lines, one whole status line between clears."""
     data = term.data()
     shown = redraws(data, term.offsets())
     start_at = start_second(shown)
     by_alarm = [[tj for _, idx, tj in shown if idx == n] for n in range(5)]
-    fault = drawing_fault(by_alarm, program.sequential)
+    fault = drawing_fault(by_alarm, program.sequential, slow_start)
     check(fault is None, term, fault)
     if program.sequential:
         check_bells(term, start_at, [5, 10, 15, 15, 15])

@@ -9,6 +9,7 @@
 
 const fs = require('fs');
 const shared = require('./browser');
+const {readScreens, readerHas} = require('./screens');
 
 const {sleep, earlyInSecond, cpuSeconds} = shared;
 
@@ -20,20 +21,6 @@ const LOADS = [[1024, 768, ''], [1366, 768, ''], [1920, 1080, ''],
                [1024, 768, '?programs=threaded']];
 // A name that resolves to this machine but, being no loopback name, is no secure context.
 const INSECURE_HOST = 'schule.test';
-
-// The rows of each terminal as the page shows them, and whether it keeps a screen-reader tree.
-function readScreens() {
-  return [...document.querySelectorAll('.pane')].map(pane => ({
-    name: pane.querySelector('h2').textContent,
-    rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
-        row => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
-    reader: pane.querySelector('.xterm-accessibility-tree') !== null,
-    // What a screen reader reads of the rows: those it is not told to skip.
-    read: [...pane.querySelectorAll('.xterm-accessibility-tree > div')]
-              .filter(row => row.getAttribute('aria-hidden') !== 'true')
-              .map(row => row.textContent.trim()),
-  }));
-}
 
 // Counts the text that reaches the page's live regions, which a screen reader would read out.
 function watchLiveRegions() {
@@ -56,9 +43,6 @@ function watchLiveRegions() {
 
 const allHave = (text) => window.alarmPanes.length === 4 &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
-// The terminals' rows for screen readers follow the screen a moment later.
-const readerHas = text => [...document.querySelectorAll('.xterm-accessibility-tree')].every(
-    tree => tree.textContent.includes(text));
 const allEnded = () => window.alarmPanes.every(entry => entry.exit !== null);
 const states = () => [...document.querySelectorAll('.pane .state')].map(state => state.textContent);
 const announced = () => [...document.querySelectorAll('.pane .say')].map(

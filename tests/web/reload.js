@@ -9,6 +9,7 @@
 const fs = require('fs');
 const readline = require('readline');
 const shared = require('./browser');
+const {readScreens, readerHas} = require('./screens');
 
 const {sleep, earlyInSecond, allPanesHave} = shared;
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
@@ -41,19 +42,11 @@ async function loaded(page) {
   return state;
 }
 
-function readScreens() {
-  return [...document.querySelectorAll('.pane')].map(pane => ({
-    name: pane.querySelector('h2').textContent,
-    rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
-        row => row.textContent.replace(/\u00a0/g, ' ').trimEnd()),
-    reader: pane.querySelector('.xterm-accessibility-tree') !== null,
-  }));
-}
-
 // One run from the title to the end, as web_test.py's first run records it.
 async function run(page, result) {
   // The terminals draw what they received on a later frame.
   await sleep(500);
+  await page.waitForFunction(readerHas, {timeout: 5000}, '(mit bel. Taste weiter)');
   result.titleScreens = await page.evaluate(readScreens);
   await page.focus('#panes');
   await earlyInSecond();
@@ -61,6 +54,7 @@ async function run(page, result) {
   await page.keyboard.press(' ');
   await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
   await sleep(500);
+  await page.waitForFunction(readerHas, {timeout: 5000}, 'Beendigung mit bel. Taste');
   result.closingScreens = await page.evaluate(readScreens);
   result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
   result.endKeyAt = Date.now();

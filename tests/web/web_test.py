@@ -117,7 +117,9 @@ def check_screens(screens, rows, what):
                           f'{what}, expected its rows with text, {read}')
 
 
-def check_first_run(result):
+def check_first_run(result, slow_start=False):
+    """slow_start: the browser may start an alarm thread after the first second has begun,
+    which the loop then draws as a burst."""
     start, end = result['startKeyAt'], result['endKeyAt']
     check_screens(result['titleScreens'], TITLE, 'title')
     check_screens(result['closingScreens'], CLOSING, 'closing prompt')
@@ -132,7 +134,7 @@ def check_first_run(result):
             raise Failure(f'{name}: the alarms began {alarms_at - start} ms after the key')
         term = Received(name, entry['log'])
         print(f'--- {name}')
-        check_alarms(term, Program(name))
+        check_alarms(term, Program(name), slow_start=slow_start)
         expect_screen(term, CLOSING, (2, 7), 'closing screen')
         check(term.data().endswith(CLOSING_BYTES.replace(b'\n', b'\r\n')), term,
               'the closing prompt is not the last text')

@@ -35,11 +35,14 @@ from web_test import Failure, check_first_run, plain_copy, serve  # noqa: E402
 
 MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 # The page's terminals, row by row, as drive.js reads them.
-READ_SCREENS = '''return JSON.stringify([...document.querySelectorAll('.pane')].map(pane => ({
-  name: pane.querySelector('h2').textContent,
-  rows: [...pane.querySelectorAll('.xterm-rows > div')].map(
-      row => row.textContent.replace(/\\u00a0/g, ' ').trimEnd()),
-  reader: pane.querySelector('.xterm-accessibility-tree') !== null})));'''
+# The page's terminals as the other drivers read them, from the one script they share.
+with open(os.path.join(HERE, 'screens.js')) as f:
+    SCREENS = f.read()
+READ_SCREENS = SCREENS + '\nreturn JSON.stringify(readScreens());'
+
+
+def reader_has(text):
+    return SCREENS + f'\nreturn JSON.stringify(readerHas({json.dumps(text)}));'
 STATE = '''const notice = document.querySelector('.notice');
 return JSON.stringify({
   notice: notice && notice.dataset.kind, noticeText: notice && notice.textContent,
@@ -156,6 +159,13 @@ def wait(driver, what, test, seconds):
         time.sleep(0.1)
 
 
+def wait_reader(driver, text):
+    """Until every terminal's rows for screen readers show the text, for 5 s at most."""
+    deadline = time.monotonic() + 5
+    while not driver.run(reader_has(text)) and time.monotonic() < deadline:
+        time.sleep(0.1)
+
+
 def all_have(text):
     return lambda state: state['panes'] == 4 and all(text in got for got in state['texts'])
 
@@ -165,6 +175,7 @@ def first_run(driver, url):
     driver.go(url)
     wait(driver, 'title', all_have('(mit bel. Taste weiter)'), 30)
     time.sleep(0.5)
+    wait_reader(driver, '(mit bel. Taste weiter)')
     result = {'titleScreens': driver.run(READ_SCREENS)}
     driver.run('document.getElementById("panes").focus(); return "null";')
     # Early in a second, as browser.js's earlyInSecond starts it, for the same reason.
@@ -174,6 +185,7 @@ def first_run(driver, url):
     driver.key(' ')
     wait(driver, 'closing prompt', all_have('Beendigung mit bel. Taste'), 40)
     time.sleep(0.5)
+    wait_reader(driver, 'Beendigung mit bel. Taste')
     result['closingScreens'] = driver.run(READ_SCREENS)
     result['exitsBeforeKey'] = driver.run(
         'return JSON.stringify(window.alarmPanes.map(entry => entry.exit));')
@@ -208,7 +220,10 @@ def main():
                 driver = WebDriver(args.driver, display, shared_memory=True)
                 try:
                     version = driver.open(args.browser)
-                    check_first_run(first_run(driver, address))
+                    # WebKitGTK under Xvfb draws in software; its page, busy with the
+                    # terminals, started the last alarm thread up to 0.9 s after the key
+                    # (2026-12-25), so a first reading may fall in second 1.
+                    check_first_run(first_run(driver, address), slow_start=True)
                     print(f'ok web page, WebKitGTK {version}, {what} '
                           f'({time.monotonic() - begun:.1f} s)', flush=True)
                 except Failure as failure:
