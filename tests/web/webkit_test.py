@@ -124,6 +124,15 @@ class WebDriver:
                           {'script': script, 'args': []})
         return json.loads(value) if isinstance(value, str) else value
 
+    def frame_time(self):
+        """How long two frames of the page take from now, in ms."""
+        script = ('const done = arguments[arguments.length - 1]; const begun = performance.now(); '
+                  'requestAnimationFrame(() => requestAnimationFrame(() => '
+                  'done(JSON.stringify(performance.now() - begun))));')
+        value = self.call('POST', f'/session/{self.session}/execute/async',
+                          {'script': script, 'args': []})
+        return json.loads(value)
+
     def go(self, url):
         self.call('POST', f'/session/{self.session}/url', {'url': url})
 
@@ -177,6 +186,11 @@ def first_run(driver, url):
     time.sleep(0.5)
     wait_reader(driver, '(mit bel. Taste weiter)')
     result = {'titleScreens': driver.run(READ_SCREENS)}
+    # A fresh WebKitGTK, drawing in software, can stay busy for seconds after the title shows
+    # (seen: 3.4 s in a fresh root on two processors); a learner waits for the page as well.
+    deadline = time.monotonic() + 15
+    while driver.frame_time() > 100 and time.monotonic() < deadline:
+        time.sleep(0.2)
     driver.run('document.getElementById("panes").focus(); return "null";')
     # Early in a second, as browser.js's earlyInSecond starts it, for the same reason.
     while not 100 <= time.time() * 1000 % 1000 <= 300:
