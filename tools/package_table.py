@@ -120,6 +120,19 @@ def row(path):
             f'{size / 1000:.1f} kB ({size:,} bytes) | `{digest}` |'), dates
 
 
+def built_from():
+    """The commit of the tree the packages were built in, and whether files outside docs/
+    differed from it; a tree without git (an unpacked source package) says so."""
+    def git(*args):
+        return subprocess.run(['git', *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              text=True)
+    head = git('rev-parse', '--short', 'HEAD')
+    if head.returncode != 0:
+        return 'a source tree without git (no commit to name)'
+    changed = git('status', '--porcelain', '--', '.', ':!docs').stdout.strip()
+    return f'commit {head.stdout.strip()}' + (', with uncommitted changes' if changed else '')
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -136,7 +149,8 @@ def main():
         'stage (`tools/test.sh release`) built and tested; do not edit by hand. What the packages',
         'are, how to install them and how to check them: [releases.md](releases.md).',
         '',
-        f'Dates of the files inside: {", ".join(str(d) for d in sorted(dates))}.',
+        f'Built on {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d} from {built_from()}.'
+        f' Dates of the files inside: {", ".join(str(d) for d in sorted(dates))}.',
         '',
         '| package | for | holds | size | SHA-256 |',
         '|---|---|---|---|---|',
