@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Writes the benchmark's page, docs/benchmark.md, whole.
 
-usage: page.py PAGE.md RESULT.json...
+usage: page.py [--made-by TEXT] PAGE.md RESULT.json...
 
 Each RESULT.json comes from `bench.py --save` and gives one column of the lateness table,
-headed by the processors it ran on; the first one's full output follows the table.
+headed by the processors it ran on; the first one's full output follows the table. TEXT says
+what made the runs (the commit and the command), beside their date.
 """
 
 import json
@@ -48,13 +49,13 @@ def cpus_text(cpus):
     return f'{len(cpus)} CPUs ({format_cpus(cpus)})'
 
 
-def section(results):
+def section(results, made_by):
     labels = list(results)
     first = results[labels[0]]
     rows = [(r['program'], r['kind']) for r in first['lateness']]
     lines = [INTRO,
-             f'Measured on {first["date"][:10]}, {first["runs"]} runs of each program '
-             'interleaved with the reference\'s.',
+             f'Measured on {first["date"][:10]}' + (f', {made_by}' if made_by else '')
+             + f'; {first["runs"]} runs of each program interleaved with the reference\'s.',
              '',
              '| new second on the terminal: p50 / p99, ms (ratio to the reference) | '
              + ' | '.join(cpus_text(results[label]['cpus']) for label in labels)
@@ -77,13 +78,19 @@ def section(results):
 
 
 def main():
-    page, paths = sys.argv[1], sys.argv[2:]
+    args = sys.argv[1:]
+    made_by = None
+    if args[:1] == ['--made-by']:
+        made_by, args = args[1], args[2:]
+    if len(args) < 2:
+        sys.exit(__doc__)
+    page, paths = args[0], args[1:]
     results = {}
     for path in paths:
         with open(path) as f:
             results[path] = json.load(f)
     with open(page, 'w') as f:
-        f.write(section(results) + '\n')
+        f.write(section(results, made_by) + '\n')
 
 
 if __name__ == '__main__':
