@@ -55,7 +55,8 @@ def section(results, made_by):
     rows = [(r['program'], r['kind']) for r in first['lateness']]
     lines = [INTRO,
              f'Measured on {first["date"][:10]}' + (f', {made_by}' if made_by else '')
-             + f'; {first["runs"]} runs of each program interleaved with the reference\'s.',
+             + f'; {first["runs"]} run{"s" if first["runs"] != 1 else ""} of each program '
+             'interleaved with the reference\'s.',
              '',
              '| new second on the terminal: p50 / p99, ms (ratio to the reference) | '
              + ' | '.join(cpus_text(results[label]['cpus']) for label in labels)
