@@ -7,7 +7,10 @@
 // alarm threads and makes each redraw whole; without it nothing coordinates the redraws and the
 // screen garbles.
 void RunAlarms() {
-  // Only the locked programs keep a reference to the table: to reach the display lock.
+  // Only the locked programs keep a reference to the table: to reach the display lock. Like the
+  // countdown's own, it is static and fetched on first use.
+  // This fetch stamps tStart and the first alarm thread's stamps it again: by design, the alarms
+  // count from the second stamp.
   static AlarmTable* pTable = nullptr;
   if constexpr (kDisplayLock) {
     if (pTable == nullptr) pTable = &GetAlarmTable();

@@ -12,10 +12,10 @@ constexpr int kStartRecords = 32;
 ThreadStart aStarts[kStartRecords];
 
 std::atomic<int> nStarted{0};
-thread_local int nThisThread = 0;
+thread_local int tlThreadNumber = 0;
 
 // Where EndThread takes the calling thread: back into its own RunThreadStart.
-thread_local std::jmp_buf* pjbEnd = nullptr;
+thread_local std::jmp_buf* tlEndJump = nullptr;
 
 ThreadStart* TakeStartRecord() {
   for (ThreadStart& start : aStarts) {
@@ -36,8 +36,8 @@ ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
   pStart->routine = routine;
   pStart->arg = arg;
   pStart->nNumber = nStarted.fetch_add(1, std::memory_order_relaxed) + 1;
-  hThread.bStarted = StartNativeThread(pStart, hThread);
-  if (!hThread.bStarted) {
+  hThread.bToWaitFor = StartNativeThread(pStart, hThread);
+  if (!hThread.bToWaitFor) {
     pStart->bInUse.store(false, std::memory_order_release);
     NoteThreadStartFailure();
   }
@@ -47,7 +47,7 @@ ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg) {
 void RunThreadStart(ThreadStart* pStart) {
   const ThreadRoutine routine = pStart->routine;
   const std::intptr_t arg = pStart->arg;
-  nThisThread = pStart->nNumber;
+  tlThreadNumber = pStart->nNumber;
   pStart->bInUse.store(false, std::memory_order_release);
 
   // EndThread jumps back here instead of unwinding: a forced unwind through the routine's frames
@@ -56,20 +56,20 @@ void RunThreadStart(ThreadStart* pStart) {
   // a non-trivial destructor when it calls EndThread (the interface requires it).
   std::jmp_buf jbEnd;
   if (setjmp(jbEnd) == 0) {
-    pjbEnd = &jbEnd;
+    tlEndJump = &jbEnd;
     routine(arg);
   }
-  pjbEnd = nullptr;
+  tlEndJump = nullptr;
 }
 
-int ThreadNumber() { return nThisThread; }
+int ThreadNumber() { return tlThreadNumber; }
 
-void EndThread() { std::longjmp(*pjbEnd, 1); }
+void EndThread() { std::longjmp(*tlEndJump, 1); }
 
 void WaitForThreads(int n, ThreadHandle* phThreads) {
   for (int i = 0; i < n; ++i) {
-    if (!phThreads[i].bStarted) continue;
+    if (!phThreads[i].bToWaitFor) continue;
     JoinNativeThread(phThreads[i]);
-    phThreads[i].bStarted = false;
+    phThreads[i].bToWaitFor = false;
   }
 }

@@ -23,11 +23,11 @@ struct StopCountdown {};
 void FakeReset();
 
 // The calendar clock: called on every reading, from whichever thread reads.
-void FakeSetClock(std::function<std::int64_t()> fnClock);
+void FakeSetClock(std::function<std::int64_t()> fnNewClock);
 
 // Called after each console event has been recorded, on the thread that caused it, with no
 // lock of the fake held: it may block that thread or throw StopCountdown.
-void FakeSetConsoleHook(std::function<void(const ConsoleEvent&)> fnHook);
+void FakeSetConsoleHook(std::function<void(const ConsoleEvent&)> fnNewHook);
 
 std::vector<ConsoleEvent> FakeEvents();
 std::size_t FakeEventCount();

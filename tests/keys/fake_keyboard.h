@@ -27,7 +27,6 @@ class FakeKeyboard {
 
   int Now() const { return msNow_; }
   std::size_t BytesRead() const { return iNext_; }
-  std::size_t Size() const { return vArrivals_.size(); }
   int ArrivalOf(std::size_t i) const { return vArrivals_[i].first; }
   int ReadAt(std::size_t i) const { return vReadAt_[i]; }  // when a read took byte i
   // Reads that waited without limit, and the longest limited wait.

@@ -1,9 +1,14 @@
-// libFuzzer target for the key reader: bytes with arrival times drawn from the input. Each run
+// The key reader's fuzz target: bytes with their arrival times, drawn from the input. Each run
 // must end (every wait is bounded), and every byte must belong to exactly one key, which ends
-// only where its grammar or a pause says.
+// only where its grammar or a pause says. libFuzzer calls it in the clang-asan build, and
+// keys_replay.cpp feeds it the seeds in corpus/ in every build that has tests.
+//
+// An input is pairs of bytes: how many milliseconds after the byte before it a byte arrives
+// (modulo 2 * kKeyPauseMs + 1, so 0 to 100), then the byte. A last byte without its pair is
+// ignored. So "\0\x1b\0[\0A" is Up sent at once, and "\0\x1b\x3c[" an Escape that a '[' follows
+// 60 ms later, past the pause.
 
-#include <fuzzer/FuzzedDataProvider.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +29,13 @@ void Check(bool bHolds, const char* pszWhat) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbyData, std::size_t cbData) {
-  FuzzedDataProvider fdp(pbyData, cbData);
-  std::string sBytes = fdp.ConsumeRandomLengthString(4096);
+  std::string sBytes;
   std::vector<FakeKeyboard::Piece> vPieces;
   int msAt = 0;
-  for (char ch : sBytes) {
-    msAt += fdp.ConsumeIntegralInRange<int>(0, 2 * kKeyPauseMs);
+  for (std::size_t ib = 0; ib + 1 < cbData; ib += 2) {
+    msAt += pbyData[ib] % (2 * kKeyPauseMs + 1);
+    const char ch = static_cast<char>(pbyData[ib + 1]);
+    sBytes += ch;
     vPieces.push_back({msAt, std::string(1, ch)});
   }
 
@@ -43,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pbyData, std::size_t c
     Check(kb.UnlimitedWaits() - nUnlimitedBefore <= 1, "waited without limit inside a key");
     if (key.cb == 0) break;
     Check(key.cb <= sBytes.size() - ib, "a key of bytes that never came");
-    Check(key.nCodes == 1 || key.nCodes == 2, "a key of neither one nor two codes");
+    const bool bSequence = sBytes[ib] == '\x1b' && key.cb > 1;
+    Check(key.nCodes == (bSequence ? 2 : 1), "two codes for other than an escape sequence");
 
     // Scanned afresh, the key's bytes continue it up to its last; after a last byte that left
     // it open, the next byte could not continue it or came after the pause.

@@ -18,7 +18,7 @@ TEST_F(TableTest, SecondFetchMovesOnlyTheStart) {
   for (int i = 0; i < kAlarmCount; ++i) EXPECT_EQ(rFirst.tAlarm[i], atWake[i]) << "alarm " << i;
 
   // The display lock, where the table has one: filled with a pattern that the fetch must leave.
-  auto PatternLeft = [](auto& rTable, bool bFill) {
+  auto fnPatternLeft = [](auto& rTable, bool bFill) {
     if constexpr (kDisplayLock) {
       unsigned char abyPattern[sizeof rTable.csDisplay];
       std::memset(abyPattern, 0xA5, sizeof abyPattern);
@@ -27,12 +27,12 @@ TEST_F(TableTest, SecondFetchMovesOnlyTheStart) {
     }
     return true;
   };
-  PatternLeft(rFirst, true);
+  fnPatternLeft(rFirst, true);
   AlarmTable& rSecond = GetAlarmTable();
   EXPECT_EQ(&rSecond, &rFirst);
   EXPECT_EQ(rSecond.tStart, static_cast<TimeValue>(kT0 + 42));
   for (int i = 0; i < kAlarmCount; ++i) EXPECT_EQ(rSecond.tAlarm[i], atWake[i]) << "alarm " << i;
-  EXPECT_TRUE(PatternLeft(rSecond, false)) << "the display lock belongs to the driver";
+  EXPECT_TRUE(fnPatternLeft(rSecond, false)) << "the display lock belongs to the driver";
 }
 
 TEST_F(CountdownTest, RedrawIsOneClearAndSevenPrintsThenTheBell) {

@@ -53,15 +53,15 @@ void Releaser(std::intptr_t) {
 TEST(ThreadGlueTest, EndThreadEndsTheThreadAtOnceAndTheWaitWaitsForAll) {
   for (int i = 0; i < 4; ++i) ahEarly[i] = StartThread(Ender, i);
   // Checked before the releaser exists: its wait releases these handles.
-  for (const ThreadHandle& h : ahEarly) ASSERT_TRUE(h.bStarted);
+  for (const ThreadHandle& h : ahEarly) ASSERT_TRUE(h.bToWaitFor);
   ThreadHandle ahLate[2] = {StartThread(Ender, 4), StartThread(Releaser, 0)};
-  for (const ThreadHandle& h : ahLate) ASSERT_TRUE(h.bStarted);
+  for (const ThreadHandle& h : ahLate) ASSERT_TRUE(h.bToWaitFor);
 
   WaitForThreads(2, ahLate);
   EXPECT_TRUE(bEarlyJoined.load()) << "the threads that called EndThread did not end first";
   EXPECT_EQ(nEnded.load(), 5) << "the wait returned before the last thread had ended";
   EXPECT_EQ(nPastEnd.load(), 0) << "EndThread returned to its caller";
-  EXPECT_FALSE(ahLate[0].bStarted || ahLate[1].bStarted) << "the wait releases the handles";
+  EXPECT_FALSE(ahLate[0].bToWaitFor || ahLate[1].bToWaitFor) << "the wait releases the handles";
 }
 
 std::atomic<int> nRan{0};
@@ -78,7 +78,7 @@ TEST(ThreadGlueTest, StartsNeverRunOutWhenThreadsComeAndGo) {
   for (int nBatch = 0; nBatch < kBatches; ++nBatch) {
     ThreadHandle ahThreads[kBatch];
     for (ThreadHandle& h : ahThreads) h = StartThread(CountAndEnd, 0);
-    for (const ThreadHandle& h : ahThreads) ASSERT_TRUE(h.bStarted) << "in batch " << nBatch;
+    for (const ThreadHandle& h : ahThreads) ASSERT_TRUE(h.bToWaitFor) << "in batch " << nBatch;
     WaitForThreads(kBatch, ahThreads);
   }
   EXPECT_EQ(nRan.load(), kBatch * kBatches);

@@ -52,17 +52,17 @@ TEST_F(SequentialTest, LaterAlarmsCatchUpInABurstAndRingLate) {
   AlarmRun run = ParseRun(FakeEvents());
   ASSERT_TRUE(run.vProblems.empty()) << run.vProblems.front();
 
-  auto Times = [](std::initializer_list<std::pair<int, long long>> vRuns) {
+  auto fnTimes = [](std::initializer_list<std::pair<int, long long>> vRuns) {
     std::vector<long long> v;
     for (auto [n, tj] : vRuns) v.insert(v.end(), static_cast<std::size_t>(n), tj);
     return v;
   };
   const std::vector<std::vector<long long>> vExpected = {
       {0, 1, 2, 3, 4, 5},
-      Times({{6, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}}),        // burst of 6
-      Times({{11, 10}, {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}}),  // burst of 11
-      Times({{16, 15}}),  // overdue: 16 redraws showing 15, then the bell at once
-      Times({{16, 15}}),
+      fnTimes({{6, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}}),        // burst of 6
+      fnTimes({{11, 10}, {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}}),  // burst of 11
+      fnTimes({{16, 15}}),  // overdue: 16 redraws showing 15, then the bell at once
+      fnTimes({{16, 15}}),
   };
   for (std::size_t idx = 0; idx < 5; ++idx) {
     EXPECT_EQ(run.vShown[idx], vExpected[idx]) << "alarm " << idx;

@@ -26,7 +26,8 @@ std::function<std::int64_t()> SteppingClock(std::int64_t tStart, int nReadsPerSe
   return [=] { return tStart + pnReads->fetch_add(1) / nReadsPerSecond; };
 }
 
-std::function<std::int64_t()> LockstepClock(std::int64_t tStart, std::vector<std::intptr_t> vIds) {
+std::function<std::int64_t()> LockstepClock(std::int64_t tStart,
+                                            const std::vector<std::intptr_t>& vIds) {
   struct State {
     std::mutex mtx;
     std::int64_t t;
@@ -51,7 +52,7 @@ std::function<std::int64_t()> LockstepClock(std::int64_t tStart, std::vector<std
   };
 }
 
-std::function<std::int64_t()> ScriptClock(std::vector<std::int64_t> vtReadings) {
+std::function<std::int64_t()> ScriptClock(const std::vector<std::int64_t>& vtReadings) {
   auto pnNext = std::make_shared<std::atomic<std::size_t>>(0);
   return [=] {
     std::size_t n = pnNext->fetch_add(1);

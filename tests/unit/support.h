@@ -27,10 +27,11 @@ std::function<std::int64_t()> SteppingClock(std::int64_t tStart, int nReadsPerSe
 // has read it a second time, after drawing and checking its wake time, or has ended. So every
 // thread sees every second, and the run is the same each time. Readings on
 // other threads do not count.
-std::function<std::int64_t()> LockstepClock(std::int64_t tStart, std::vector<std::intptr_t> vIds);
+std::function<std::int64_t()> LockstepClock(std::int64_t tStart,
+                                            const std::vector<std::intptr_t>& vIds);
 
 // Returns the values one per reading; the last one stays.
-std::function<std::int64_t()> ScriptClock(std::vector<std::int64_t> vtReadings);
+std::function<std::int64_t()> ScriptClock(const std::vector<std::int64_t>& vtReadings);
 
 // Runs AlarmCountdown(idx) on a fake thread to its end, with the display lock in place where the
 // build has one. The clock is set only after the lock is, so the countdown's own fetch of the

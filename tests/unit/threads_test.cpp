@@ -113,7 +113,7 @@ TEST_F(ThreadsTest, ARedrawHeldMidwayKeepsOthersOutOnlyUnderTheLock) {
   }
   // Events of other threads since the held redraw began with its clear. Their clears may come
   // before the holder's first print, so counting from the clear is what shows the overlap.
-  auto OthersInside = [&] {
+  auto fnOthersInside = [&] {
     std::vector<ConsoleEvent> vEvents = FakeEvents();
     std::size_t nBegin = nHeldAt;
     while (nBegin > 0 && !(vEvents[nBegin - 1].kind == EventKind::kClear &&
@@ -129,15 +129,15 @@ TEST_F(ThreadsTest, ARedrawHeldMidwayKeepsOthersOutOnlyUnderTheLock) {
   // Locked: the other four end up waiting for the lock. Unlocked: their redraws land in the
   // middle of the held one.
   auto tGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((kDisplayLock ? FakeLockWaiters() < 4 : OthersInside() == 0) &&
+  while ((kDisplayLock ? FakeLockWaiters() < 4 : fnOthersInside() == 0) &&
          std::chrono::steady_clock::now() < tGiveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (kDisplayLock) {
     EXPECT_EQ(FakeLockWaiters(), 4);
-    EXPECT_EQ(OthersInside(), 0) << "another redraw started inside the held one";
+    EXPECT_EQ(fnOthersInside(), 0) << "another redraw started inside the held one";
   } else {
-    EXPECT_GT(OthersInside(), 0) << "nothing should keep other redraws out without the lock";
+    EXPECT_GT(fnOthersInside(), 0) << "nothing should keep other redraws out without the lock";
   }
   {
     std::lock_guard<std::mutex> lock(mtx);

@@ -6,7 +6,9 @@
 // the count turns at the true second boundary.
 std::int64_t ReadCalendarTime();
 
-// Lets another thread that is ready run first; returns at once when none is. Polling the clock
-// without pause, a thread calls it between readings so that on a machine with fewer processors
-// than pollers the one whose second has come is not kept waiting for a time slice.
+// Lets another thread that is ready run first. Polling the clock without pause, a thread calls
+// it between readings so that on a machine with fewer processors than pollers the one whose
+// second has come is not kept waiting for a time slice. On POSIX (sched_yield) and Windows
+// (SwitchToThread) it returns at once when no other thread is ready; in the browser, where a
+// worker cannot hand over its turn, it waits 0.5 ms every time.
 void YieldProcessorTurn();

@@ -10,7 +10,9 @@ using ThreadRoutine = void (*)(std::intptr_t);
 // kept inside, so the size is fixed here and each platform checks that its own fits.
 struct ThreadHandle {
   alignas(8) unsigned char abyStorage[16];
-  bool bStarted;  // false: the thread could not be started, and there is nothing to wait for
+  // True from a start that succeeded until WaitForThreads has waited for the thread; false for
+  // a thread that could not be started, or one already waited for: nothing left to wait for.
+  bool bToWaitFor;
 };
 
 // Starts a thread with the default stack size that runs routine(arg). Allocates nothing: the
@@ -24,7 +26,7 @@ ThreadHandle StartThread(ThreadRoutine routine, std::intptr_t arg);
 [[noreturn]] void EndThread();
 
 // Returns once every started thread among the n handles has ended, with no time-out, and
-// releases them. Handles of threads that could not be started are skipped.
+// releases them. Handles with nothing to wait for (bToWaitFor false) are skipped.
 void WaitForThreads(int n, ThreadHandle* phThreads);
 
 // A lock for threads of one process. Its storage lives wherever the user puts it, so its size
