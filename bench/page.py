@@ -8,11 +8,9 @@ headed by the processors it ran on; the first one's full output follows the tabl
 """
 
 import json
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import format_cpus  # noqa: E402
+from bench import format_cpus
 
 INTRO = """# The lesson in numbers
 

@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from harness import program_names
+from alarms_testing.programs import programs
 
 # Starting four programs in a warm prefix takes a second or two; a cold one, far longer.
 START_TIMEOUT = 60
@@ -54,7 +54,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     batch = os.path.abspath(sys.argv[1])
-    names = [f'alarms_{name}' for name in program_names()]
+    names = [entry['name'] for entry in programs()]
     with open(batch, 'rb') as f:
         lines = f.read().split(b'\n')
     if lines[-1] or not all(line.endswith(b'\r') for line in lines[:-1]):
