@@ -8,6 +8,8 @@
 # The two- and one-CPU settings run side by side on disjoint processors, after the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The scripts below import the shared test package.
+export PYTHONPATH=$PWD/tests/support
 
 tools/deps.sh cmake ninja-build g++ tmux termtosvg python3-pexpect python3-pyte python3-matplotlib
 cmake --preset release > /dev/null
