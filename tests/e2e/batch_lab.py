@@ -8,7 +8,8 @@ Runs `wine cmd /c BATCH` in the batch file's folder, or, with PROGRAM given, in 
 that holds the batch file and the programs side by side, as the .zip has them. Checks that the
 file has Windows line ends and that each of the four programs (cmake/programs.cmake) is running
 once, from that folder; then ends their input, which lets each run its alarms and end by itself,
-and waits until Wine's server has gone, so that nothing stays behind. Wine's environment (WINEPREFIX and the like) is taken as it is.
+and waits until Wine's server has gone, so that nothing stays behind. Wine's environment
+(WINEPREFIX and the like) is taken as it is.
 """
 
 import os

@@ -8,10 +8,10 @@ Everything is read from the guide, so that guide and code cannot drift apart: ea
 excerpt must be lines of the file it names, each change's old lines must stand exactly once in
 its file, and the build is the command a pupil types, run without a shell. TASK is `excerpts`
 or a task's number. The program runs on a pseudo-terminal under the preloaded clock LIBRARY
-(tests/fixtures/shifted_clock.cpp), at SHIFTED_CLOCK_RATE as in the end-to-end tests. A threaded task is run
-up to three times until a garbled redraw shows (on one processor, where none may show, it is
-skipped with status 77); with --runs N it is run N times and every run's figures are printed,
-which is where the answers' figures come from.
+(tests/fixtures/shifted_clock.cpp), at SHIFTED_CLOCK_RATE as in the end-to-end tests. A
+threaded task is run up to three times until a garbled redraw shows (on one processor, where
+none may show, it is skipped with status 77); with --runs N it is run N times and every run's
+figures are printed, which is where the answers' figures come from.
 """
 
 import argparse

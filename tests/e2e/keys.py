@@ -155,6 +155,7 @@ KEY_RUNS = ([(name, None) for name in ESCAPE_KEYS] +
              for n, name in enumerate(ALL_KEYS)])
 KEY_BATCHES = 9  # run as scenarios keys_1 to keys_9, the runs of each side by side
 
+
 def start_under(program, wrapper):
     term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv])
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')

@@ -14,7 +14,6 @@ from alarms_testing.checks import LATE, Failure, check, finish_cleanly, main, ru
 from alarms_testing.screen import HEADER, WAKE, status_text
 
 
-
 def check_rendered_alarms(term, program):
     """The alarm phase as the screen showed it: when each alarm drew which second, and, with the
     display lock, one whole status line on an otherwise empty screen before every clear."""

@@ -140,7 +140,6 @@ def check_second_run(result):
                           f'{entry["exit"]}, output {visible(data, 300)}')
 
 
-
 def ring_order(name):
     """The order in which the bells ring: one after another in the sequential program; with
     threads it varies, but each alarm rings once (None)."""
