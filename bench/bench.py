@@ -6,9 +6,9 @@ usage: bench.py [--runs N] [--cpus LIST] [--reference PATH] [--plot FILE] [--sav
 
 Each program runs N times (default 3), one run at a time so the runs do not compete for the
 processor, in rounds: the reference first, then each program, then the next round. A key starts
-the alarms; the terminal is read through the end-to-end tests' harness, which waits for output as
-a terminal emulator does and stamps each chunk with the wall-clock time, and a key ends the
-program at its closing prompt.
+the alarms; the terminal is read as the end-to-end tests read it (tests/support/alarms_testing),
+waiting for output as a terminal emulator does and stamping each chunk with the wall-clock
+time, and a key ends the program at its closing prompt.
 
 The reference (bench/reference.cpp) only reads the clock and writes a line per new second: how
 late its lines arrive is the limit the machine sets, and every program's lateness is also given
