@@ -47,5 +47,7 @@ def short(entry):
 def first(**choices):
     """The first program with the given choices, e.g. first(driver='threaded',
     display_lock=False)."""
-    return next(entry for entry in programs()
-                if all(entry[key] == value for key, value in choices.items()))
+    for entry in programs():
+        if all(entry[key] == value for key, value in choices.items()):
+            return entry
+    raise LookupError(f'no program in {LIST} has the choices {choices}')
