@@ -6,9 +6,9 @@ usage: bench.py [--runs N] [--cpus LIST] [--reference PATH] [--plot FILE] [--sav
 
 Each program runs N times (default 3), one run at a time so the runs do not compete for the
 processor, in rounds: the reference first, then each program, then the next round. A key starts
-the alarms; the terminal is read through the end-to-end tests' harness, which waits for output as
-a terminal emulator does and stamps each chunk with the wall-clock time, and a key ends the
-program at its closing prompt.
+the alarms; the terminal is read as the end-to-end tests read it (tests/support/alarms_testing),
+waiting for output as a terminal emulator does and stamping each chunk with the wall-clock
+time, and a key ends the program at its closing prompt.
 
 The reference (bench/reference.cpp) only reads the clock and writes a line per new second: how
 late its lines arrive is the limit the machine sets, and every program's lateness is also given
@@ -25,14 +25,11 @@ import os
 import re
 import resource
 import statistics
-import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'e2e'))
-import harness  # noqa: E402
-
-WAKE = [5, 10, 15, 8, 7]
-TITLE_WAIT = b'(mit bel. Taste weiter)'
-CLOSING_WAIT = b'Beendigung mit bel. Taste'
+from alarms_testing.figures import analyse, percentile
+from alarms_testing.screen import CLOSING_WAIT, TITLE_WAIT, WAKE
+from alarms_testing.stream import arrivals, offsets_of
+from alarms_testing.terminal import Terminal
 # The reference's line: the calendar second that has just begun.
 REFERENCE_LINE = re.compile(rb'(\d+)\r\n')
 
@@ -46,7 +43,7 @@ def run_once(path, replies):
     """Runs the program once on a terminal; returns its chunks [(time, bytes)] and CPU seconds."""
     cpu_before = children_cpu()
     path = os.path.abspath(path)  # the terminal starts in a folder of its own
-    term = harness.Terminal([path], shell=[path], render=False)
+    term = Terminal([path], shell=[path], render=False)
     try:
         term.follow(replies)
         status = term.exit_status()
@@ -57,61 +54,12 @@ def run_once(path, replies):
     return term.chunks, children_cpu() - cpu_before
 
 
-def offsets_of(chunks):
-    result, offset = [], 0
-    for stamp, chunk in chunks:
-        result.append((offset, stamp))
-        offset += len(chunk)
-    return result
-
-
-def analyse(chunks):
-    """One run of an alarm program: what it did, how late, and its timeline."""
-    data = b''.join(c for _, c in chunks)
-    offsets = offsets_of(chunks)
-    shown = harness.redraws(data, offsets)
-    start = math.floor(min(t for t, _, tj in shown if tj == 1)) - 1
-
-    # An alarm's bell follows its last redraw, so bells and last redraws come in the same order.
-    last = {idx: number for number, (_, idx, _) in enumerate(shown)}
-    rang = dict(zip(sorted(last, key=last.get), [t - start for t in harness.bells(data, offsets)]))
-
-    per_second = [0] * 16
-    for t, _, _ in shown:
-        second = int(t - start)
-        if 0 <= second < len(per_second):
-            per_second[second] += 1
-
-    pieces = harness.alarm_stretches(data)
-    broken = sum(1 for p in pieces if harness.whole_line(p) is None)
-
-    # A new second drawn on time: an alarm's first redraw of second tj right after it drew
-    # tj - 1 (a catch-up burst is late by design and not counted).
-    # The screen's own turn is the first of these for each second.
-    late, first = [], {}
-    previous = {}
-    for t, idx, tj in shown:
-        if tj > 0 and previous.get(idx) == tj - 1:
-            late.append((t - start - tj) * 1000)
-            first.setdefault(tj, late[-1])
-        previous[idx] = tj
-    timeline = {'redraws': [(round(t - start, 6), idx, tj) for t, idx, tj in shown],
-                'bells': [(round(t, 6), idx) for idx, t in sorted(rang.items())]}
-    return {'rang': rang, 'per_second': per_second, 'broken': broken, 'stretches': len(pieces),
-            'screen': list(first.values()), 'alarm': late, 'timeline': timeline}
-
-
 def analyse_reference(chunks):
     """One run of the reference: how late each of its new seconds arrived, in ms."""
     data = b''.join(c for _, c in chunks)
     matches = list(REFERENCE_LINE.finditer(data))
-    times = harness.arrivals(offsets_of(chunks), [m.start() for m in matches])
+    times = arrivals(offsets_of(chunks), [m.start() for m in matches])
     return [(t - int(m.group(1))) * 1000 for t, m in zip(times, matches)]
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, math.ceil(fraction * len(ordered)) - 1)]
 
 
 def behaviour_table(results):

@@ -13,17 +13,14 @@ Pin it as a small machine would run it: taskset -c 0,1 bench/on_view.py ... (two
 import argparse
 import json
 import os
-import re
 import sys
 
 import pyte
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import bench  # noqa: E402
-from web_bench import VISIBLE_MS  # noqa: E402
-
-harness = bench.harness
-WHOLE_ROW = re.compile(r' {7}\[Idx:\d\]   Zeit: *\d+  \[Weckzeiten:   5  10  15   8   7\]')
+import bench
+from alarms_testing.screen import CLEAR, CLOSING_WAIT, TITLE_WAIT, WHOLE_ROW
+from alarms_testing.stream import clear_times
+from web_bench import VISIBLE_MS
 
 
 def rows_of(piece):
@@ -36,13 +33,11 @@ def rows_of(piece):
 def garbled_screens(chunks):
     """Each screen of the alarm phase that stayed on view and was not one whole status line:
     (seconds after the first clear, ms on view, rows, bytes)."""
-    data = b''.join(c for _, c in chunks)
-    clears = [m.start() for m in re.finditer(re.escape(harness.CLEAR), data)]
-    times = harness.arrivals(bench.offsets_of(chunks), clears)
+    data, clears, times = clear_times(chunks)
     found = []
     # The alarm phase runs from the clear after the title to the one before the closing prompt.
     for number in range(1, len(clears) - 1):
-        piece = data[clears[number] + len(harness.CLEAR):clears[number + 1]]
+        piece = data[clears[number] + len(CLEAR):clears[number + 1]]
         shown = (times[number + 1] - times[number]) * 1000
         rows = rows_of(piece)
         whole = rows[0] == '' and WHOLE_ROW.fullmatch(rows[1]) and not any(rows[2:])
@@ -59,8 +54,7 @@ def main():
     args = parser.parse_args()
     runs = []
     for run in range(args.runs):
-        chunks, _ = bench.run_once(args.program, [(bench.TITLE_WAIT, b' '),
-                                                  (bench.CLOSING_WAIT, b' ')])
+        chunks, _ = bench.run_once(args.program, [(TITLE_WAIT, b' '), (CLOSING_WAIT, b' ')])
         found = garbled_screens(chunks)
         runs.append(found)
         seconds = ', '.join(f'{at:.1f}' for at, _, _, _ in found)

@@ -9,11 +9,9 @@ what made the runs (the commit and the command), beside their date.
 """
 
 import json
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import format_cpus  # noqa: E402
+from bench import format_cpus
 
 INTRO = """# The lesson in numbers
 

@@ -2,25 +2,27 @@
 """Checks that the timeline figure is drawn from a run: a synthetic terminal stream, as the
 sequential and the threaded programs write it, goes through the benchmark's analysis and plot,
 and the SVG must show one panel per program, a tick per redraw and a bell marker per alarm.
-The README's figure must have the same make-up."""
+The benchmark page's figure (docs/timeline.svg, shown in docs/benchmark.md) must have the same
+make-up, with a panel for each program of the program list."""
 
 import os
 import re
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import bench  # noqa: E402
+import bench
+from alarms_testing import programs
+from alarms_testing.programs import ROOT
+from alarms_testing.screen import CLEAR, WAKE, status_bytes
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
-CLEAR = bench.harness.CLEAR
 START = 1_700_000_000.0  # a whole second: the alarms' start
+# The panels are named as bench.py names its columns.
+SEQUENTIAL = programs.short(programs.first(driver='sequential'))
+THREADED = programs.short(programs.first(driver='threaded'))
 
 
 def redraw(idx, tj):
-    line = f'       [Idx:{idx}]   Zeit:{tj:3d}  [Weckzeiten:   5  10  15   8   7]'
-    return CLEAR + b'\r\n\r' + line.encode() + b'\r'
+    return CLEAR + status_bytes(idx, tj).replace(b'\n', b'\r\n')
 
 
 def stream(events):
@@ -33,7 +35,7 @@ def stream(events):
 
 def threaded_run():
     events = []
-    for idx, wake in enumerate(bench.WAKE):
+    for idx, wake in enumerate(WAKE):
         for tj in range(wake + 1):
             events.append((START + tj + 0.0001 * (idx + 1), redraw(idx, tj)))
         events.append((START + wake + 0.0001 * (idx + 1) + 0.00005, b'\a'))
@@ -43,7 +45,7 @@ def threaded_run():
 def sequential_run():
     """Each alarm after the first starts with a burst up to the second it begins in."""
     events, now = [], 0
-    for idx, wake in enumerate(bench.WAKE):
+    for idx, wake in enumerate(WAKE):
         for tj in range(max(now, wake) + 1):
             shown = max(tj, now)
             events.append((START + shown + 0.001 * len(events) / 100, redraw(idx, shown)))
@@ -65,11 +67,11 @@ class Timeline(unittest.TestCase):
         self.assertEqual(len(re.findall(r'<g id="panel-', svg)), len(counts))
 
     def test_a_run_becomes_one_panel_per_program(self):
-        runs = {'sequential': bench.analyse(sequential_run()),
-                'threaded': bench.analyse(threaded_run())}
-        self.assertEqual({n: round(t, 2) for n, t in runs['threaded']['rang'].items()},
+        runs = {SEQUENTIAL: bench.analyse(sequential_run()),
+                THREADED: bench.analyse(threaded_run())}
+        self.assertEqual({n: round(t, 2) for n, t in runs[THREADED]['rang'].items()},
                          {0: 5.0, 1: 10.0, 2: 15.0, 3: 8.0, 4: 7.0})
-        self.assertEqual({n: round(t) for n, t in runs['sequential']['rang'].items()},
+        self.assertEqual({n: round(t) for n, t in runs[SEQUENTIAL]['rang'].items()},
                          {0: 5, 1: 10, 2: 15, 3: 15, 4: 15})
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, 'timeline.svg')
@@ -77,15 +79,14 @@ class Timeline(unittest.TestCase):
             with open(path) as f:
                 svg = f.read()
         # 6 + (6 + 5) + (11 + 5) + 16 + 16 redraws, 6 + 11 + 16 + 9 + 8 in the threaded run.
-        self.check_figure(svg, {'sequential': 65, 'threaded': 50})
+        self.check_figure(svg, {SEQUENTIAL: 65, THREADED: 50})
         for burst in ['6×', '11×', '16×']:
             self.assertIn(burst, svg)
 
-    def test_the_readme_figure_is_such_a_plot(self):
+    def test_the_benchmark_pages_figure_is_such_a_plot(self):
         with open(os.path.join(ROOT, 'docs', 'timeline.svg')) as f:
             svg = f.read()
-        self.check_figure(svg, {name: None for name in
-                                ['sequential', 'threaded', 'locked', 'locked_wide']})
+        self.check_figure(svg, {programs.short(entry): None for entry in programs.programs()})
 
 
 if __name__ == '__main__':

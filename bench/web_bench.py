@@ -22,78 +22,65 @@ import argparse
 import datetime
 import json
 import os
-import re
 import statistics
 import subprocess
-import sys
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-sys.path.insert(0, HERE)
-import bench  # noqa: E402
+import bench
+from alarms_testing import programs as program_list
+from alarms_testing.figures import analyse, page_chunks, percentile
+from alarms_testing.screen import CLEAR, CLOSING_WAIT, TITLE_WAIT, WAKE, whole_line
+from alarms_testing.stream import clear_times
+from alarms_testing.web import serve
 
+ROOT = program_list.ROOT
 BROWSERS = {'chromium': '/usr/bin/chromium', 'firefox': '/usr/bin/firefox-esr'}
-# Four named, as a page on one processor starts only two by default.
-PANES = {'four': '?programs=sequential,threaded,locked,locked_wide', 'one': '?programs=threaded'}
+# The program whose garbled screens the page is measured by: threads without the lock.
+UNLOCKED = program_list.short(program_list.first(driver='threaded', display_lock=False))
+# All named, as a page on one processor starts only two by default; or that one alone.
+PANES = {'four': '?programs=' + ','.join(program_list.short(entry)
+                                         for entry in program_list.programs()),
+         'one': '?programs=' + UNLOCKED}
 # Seen by a learner: a garbled screen that stays on the page at least this long.
 VISIBLE_MS = 100
 
 
-def bell_due(name, wake):
+def bell_due(entry, wake):
     """The second each alarm's bell is due at: in the sequential program an alarm starts to
     follow the clock only once the ones before it have rung."""
-    if name.endswith('sequential'):
+    if entry['driver'] == 'sequential':
         return [max(wake[:n + 1]) for n in range(len(wake))]
     return list(wake)
-
-
-def chunks_of(log):
-    """A pane's log as a terminal's chunks: (arrival, bytes), with line feeds turned into CR LF
-    as the page's terminal and a pseudo-terminal both do."""
-    return [(entry[0] / 1000, entry[1].encode().replace(b'\n', b'\r\n')) for entry in log]
 
 
 def garbled_on_view(chunks):
     """How long each garbled screen stayed on the page, in ms: from the clear that began it to
     the next clear."""
-    data = b''.join(c for _, c in chunks)
-    clears = [m.start() for m in re.finditer(re.escape(bench.harness.CLEAR), data)]
-    times = bench.harness.arrivals(bench.offsets_of(chunks), clears)
+    data, clears, times = clear_times(chunks)
     shown = []
     # The alarm phase runs from the clear after the title to the one before the closing prompt.
     for number in range(len(clears) - 2):
-        piece = data[clears[number + 1] + len(bench.harness.CLEAR):clears[number + 2]]
-        if bench.harness.whole_line(piece) is None:
+        piece = data[clears[number + 1] + len(CLEAR):clears[number + 2]]
+        if whole_line(piece) is None:
             shown.append((times[number + 2] - times[number + 1]) * 1000)
     return shown
 
 
-def analyse_pane(name, chunks):
-    """One pane's run, or one run on a terminal, from its chunks."""
-    figures = bench.analyse(chunks)
-    due = bell_due(name, bench.WAKE)
+def analyse_pane(entry, chunks):
+    """One pane's run, or one run on a terminal, from its chunks; `entry` is the program's of
+    the program list."""
+    figures = analyse(chunks)
+    due = bell_due(entry, WAKE)
     bells = [(t - due[n]) * 1000 for n, t in figures['rang'].items()]
     return {'bells': bells, 'screen': figures['screen'], 'alarm': figures['alarm'],
             'broken': figures['broken'], 'stretches': figures['stretches'],
             'shown': garbled_on_view(chunks), 'rang': len(figures['rang'])}
 
 
-def serve(site, cpus):
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, 'web', 'serve.py'), '--quiet',
-                               '--port', '0', site], stdout=subprocess.PIPE, text=True,
-                              preexec_fn=lambda: os.sched_setaffinity(0, cpus))
-    match = re.search(r'http://127\.0\.0\.1:\d+/', server.stdout.readline())
-    if not match:
-        server.kill()
-        raise SystemExit('the page server did not start')
-    return server, match.group(0)
-
-
 def run_page(args, cpus, browser, panes):
     with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
         out = os.path.join(folder, 'runs.json')
-        server, url = serve(args.site, cpus)
+        server, url = serve(args.site, cpus=cpus)
         try:
             subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'bench.js'),
                             url + PANES[panes], browser, BROWSERS[browser], str(args.runs), out],
@@ -116,7 +103,7 @@ def run_page(args, cpus, browser, panes):
                                 'processors': run['cpu'] / seconds})
         for pane in run['panes']:
             name = pane['name'].removeprefix('alarms_')
-            figures = analyse_pane(name, chunks_of(pane['log']))
+            figures = analyse_pane(program_list.find(pane['name']), page_chunks(pane['log']))
             figures['page garbled'] = pane['garbled']
             setting['programs'].setdefault(name, []).append(figures)
     return setting
@@ -132,9 +119,8 @@ def run_terminal(args, cpus):
             chunks, _ = bench.run_once(args.reference, [])
             row['reference'] += bench.analyse_reference(chunks)
         if args.terminal:
-            chunks, _ = bench.run_once(args.terminal, [(bench.TITLE_WAIT, b' '),
-                                                       (bench.CLOSING_WAIT, b' ')])
-            row['threaded'].append(analyse_pane('threaded', chunks))
+            chunks, _ = bench.run_once(args.terminal, [(TITLE_WAIT, b' '), (CLOSING_WAIT, b' ')])
+            row['threaded'].append(analyse_pane(program_list.find(args.terminal), chunks))
     os.sched_setaffinity(0, args.all_cpus)
     return row
 
@@ -147,8 +133,8 @@ def ms(value, fine=False):
 def spread(values, fine=False):
     if not values:
         return '-'
-    return ' / '.join(ms(v, fine) for v in (bench.percentile(values, 0.5),
-                                            bench.percentile(values, 0.99), max(values)))
+    return ' / '.join(ms(v, fine) for v in (percentile(values, 0.5),
+                                            percentile(values, 0.99), max(values)))
 
 
 def garble_cell(runs):
@@ -178,7 +164,7 @@ def table(results):
         if threaded:
             cells = [spread([v for r in threaded for v in r['bells']], True),
                      spread([v for r in threaded for v in r['screen']], True),
-                     ms(bench.percentile([v for r in threaded for v in r['alarm']], 0.99), True),
+                     ms(percentile([v for r in threaded for v in r['alarm']], 0.99), True),
                      garble_cell(threaded)]
         reference = (f'reference line {spread(terminal["reference"], True)}'
                      if terminal['reference'] else '-')
@@ -189,15 +175,15 @@ def table(results):
                 continue
             programs = setting['programs']
             every = [r for runs in programs.values() for r in runs]
-            locked = [r for name, runs in programs.items() if name.startswith('locked')
-                      for r in runs]
+            locked = [r for name, runs in programs.items()
+                      if program_list.find('alarms_' + name)['display_lock'] for r in runs]
             runs = setting['runs']
             lines.append(
                 f'| {cpus_text(cpus)} | {setting["browser"]} | {setting["panes"]} | '
                 f'{spread([v for r in every for v in r["bells"]])} | '
                 f'{spread([v for r in every for v in r["screen"]])} | '
-                f'{ms(bench.percentile([v for r in every for v in r["alarm"]], 0.99))} | '
-                f'{garble_cell(programs.get("threaded", []))} | '
+                f'{ms(percentile([v for r in every for v in r["alarm"]], 0.99))} | '
+                f'{garble_cell(programs.get(UNLOCKED, []))} | '
                 + (f'{sum(r["broken"] for r in locked)} of {sum(r["stretches"] for r in locked)}'
                    if locked else '-') + ' | '
                 f'{statistics.mean(r["fps"] for r in runs):.0f} '

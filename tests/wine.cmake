@@ -1,16 +1,26 @@
-# The Windows programs, run under Wine on a pseudo-terminal by the same end-to-end checks.
+# The Windows programs under Wine: the unit tests as the build's emulator, the end-to-end
+# scenarios on a pseudo-terminal by the same scripts as on Linux (add_e2e_tests), and the lab's
+# batch file.
 find_program(WINE_PROGRAM wine REQUIRED)
 find_program(WINEBOOT_PROGRAM wineboot REQUIRED)
-set(ALARMS_TEST_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pexpect and pyte")
-set(e2e_script ${CMAKE_CURRENT_SOURCE_DIR}/e2e/e2e.py)
 
-# A prefix of the build's own, so a user's ~/.wine is never touched, made once before the timed
-# runs because a new prefix takes seconds to start.
+# Wine's environment, as the shared test package defines it for every test and stage script:
+# a prefix of the build's own, so a user's ~/.wine is never touched.
 set(wine_prefix ${CMAKE_BINARY_DIR}/wineprefix)
-set(wine_env "WINEPREFIX=${wine_prefix};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env ${ALARMS_TESTING_ENVIRONMENT}
+          ${ALARMS_TEST_PYTHON} -m alarms_testing.wine ${wine_prefix}
+  OUTPUT_VARIABLE wine_lines OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" ALARMS_WINE_ENVIRONMENT "${wine_lines}")
+# The first run, listing the unit tests, creates the prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR env ${ALARMS_WINE_ENVIRONMENT} ${WINE_PROGRAM})
+# They use the server started below for all the tests, as the end-to-end ones do.
+set(unit_properties FIXTURES_REQUIRED wine)
+
+# The prefix made once before the timed runs, because a new prefix takes seconds to start.
 add_test(NAME wine.prefix COMMAND sh -c "\"$0\" --init && wineserver -w" ${WINEBOOT_PROGRAM})
-set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix ENVIRONMENT "${wine_env}"
-                                            TIMEOUT 300 LABELS wine)
+set_tests_properties(wine.prefix PROPERTIES FIXTURES_SETUP wine_prefix
+                     ENVIRONMENT "${ALARMS_WINE_ENVIRONMENT}" TIMEOUT 300 LABELS wine)
 # One server and Wine's own services for all the tests, started with their output away from
 # ctest: the first Wine program of a test would start them with that test's output, and ctest
 # waits for it to close, which they hold open as long as any other test keeps Wine busy. One
@@ -19,40 +29,11 @@ add_test(NAME wine.server
          COMMAND sh -c "{ wineserver -k; wineserver -p && \"$0\"; } > \"$1\" 2>&1 < /dev/null"
                  ${WINEBOOT_PROGRAM} ${CMAKE_BINARY_DIR}/wineserver.log)
 set_tests_properties(wine.server PROPERTIES FIXTURES_SETUP wine FIXTURES_REQUIRED wine_prefix
-                                            ENVIRONMENT "${wine_env}" TIMEOUT 120 LABELS wine)
+                     ENVIRONMENT "${ALARMS_WINE_ENVIRONMENT}" TIMEOUT 120 LABELS wine)
 add_test(NAME wine.server_stop COMMAND wineserver -k)
-set_tests_properties(wine.server_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}"
-                                                 TIMEOUT 30 LABELS wine)
+set_tests_properties(wine.server_stop PROPERTIES FIXTURES_CLEANUP wine
+                     ENVIRONMENT "${ALARMS_WINE_ENVIRONMENT}" TIMEOUT 30 LABELS wine)
 
-# add_wine_tests(PROGRAM SCRIPT SCENARIO...): scenarios of an end-to-end script on the Windows
-# program, under Wine on a pseudo-terminal.
-function(add_wine_tests program script)
-  set(processors 1)
-  if(NOT program STREQUAL "sequential")
-    set(processors 5)  # five alarm threads poll the clock without pause
-  endif()
-  foreach(scenario IN LISTS ARGN)
-    set(name wine.${program}.${scenario})
-    add_test(NAME ${name} COMMAND ${ALARMS_TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/${script}
-                                  --wine $<TARGET_FILE:alarms_${program}> ${scenario})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
-                         LABELS "wine;e2e" PROCESSORS ${processors} TIMEOUT 180
-                         FAIL_REGULAR_EXPRESSION "^FAIL")
-  endforeach()
-endfunction()
-
-foreach(program IN LISTS ALARMS_PROGRAMS)
-  add_wine_tests(${program} e2e.py full_run)
-endforeach()
-# Wine's console may not show every redraw of the unlocked program; its own writes, through a
-# pipe, show them all.
-add_wine_tests(threaded e2e.py piped_run)
-# Every write fails: the run goes on, then one German line on the error output and exit code 1.
-add_wine_tests(locked e2e.py output_failure)
-# The keys are read by the platform layer, the same for all four programs: the single-threaded
-# one runs them, as on Linux. A key of two UTF-8 bytes is one key, as on a Linux terminal.
-add_wine_tests(sequential e2e.py keys_queued arrow_key)
-add_wine_tests(sequential keys_e2e.py umlaut_key)
 # The lab's batch file (packaging/package.cmake) starts the four programs, which then run their
 # alarms. Alone and after the shared server has gone, since at its end it waits for Wine's
 # server to go.
@@ -63,6 +44,7 @@ endforeach()
 add_test(NAME wine.batch_lab
          COMMAND ${ALARMS_TEST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/batch_lab.py
                  ${CMAKE_BINARY_DIR}/alle-vier.bat ${lab_programs})
-set_tests_properties(wine.batch_lab PROPERTIES FIXTURES_REQUIRED wine_prefix DEPENDS wine.server_stop
-                     ENVIRONMENT "${wine_env}" LABELS wine RUN_SERIAL ON TIMEOUT 150
-                     FAIL_REGULAR_EXPRESSION "^FAIL")
+set_tests_properties(wine.batch_lab PROPERTIES FIXTURES_REQUIRED wine_prefix
+                     DEPENDS wine.server_stop RUN_SERIAL ON TIMEOUT 150
+                     ENVIRONMENT "${ALARMS_TESTING_ENVIRONMENT};${ALARMS_WINE_ENVIRONMENT}"
+                     LABELS wine FAIL_REGULAR_EXPRESSION "^FAIL")

@@ -15,6 +15,8 @@ case $what in
   all | demo | bench) ;;
   *) echo "usage: tools/docs.sh [demo | bench]" >&2; exit 2 ;;
 esac
+# The scripts below import the shared test package.
+export PYTHONPATH=$PWD/tests/support
 
 tools/deps.sh cmake ninja-build g++ tmux termtosvg python3-pexpect python3-pyte python3-matplotlib
 cmake --preset release > /dev/null

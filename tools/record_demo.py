@@ -19,10 +19,9 @@ import time
 
 import pexpect
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'e2e'))
-from harness import program_names  # noqa: E402
+from alarms_testing.programs import programs, short
 
-PROGRAMS = program_names()
+PROGRAMS = [short(entry) for entry in programs()]
 # Two panes of 61 columns side by side with the border between, and two of the title's six rows
 # plus a border line above each other, with the status line below.
 COLS, ROWS = 123, 17

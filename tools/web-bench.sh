@@ -8,6 +8,8 @@
 # four panes and with the threaded pane alone. About 15 minutes with 3 runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# bench/web_bench.py imports the shared test package.
+export PYTHONPATH=$PWD/tests/support
 
 tools/deps.sh cmake ninja-build g++ emscripten nodejs chromium firefox-esr python3-pexpect \
   python3-pyte

@@ -8,7 +8,8 @@ Runs `wine cmd /c BATCH` in the batch file's folder, or, with PROGRAM given, in 
 that holds the batch file and the programs side by side, as the .zip has them. Checks that the
 file has Windows line ends and that each of the four programs (cmake/programs.cmake) is running
 once, from that folder; then ends their input, which lets each run its alarms and end by itself,
-and waits until Wine's server has gone, so that nothing stays behind. Wine's environment (WINEPREFIX and the like) is taken as it is.
+and waits until Wine's server has gone, so that nothing stays behind. Wine's environment
+(WINEPREFIX and the like) is taken as it is.
 """
 
 import os
@@ -18,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from harness import program_names
+from alarms_testing.programs import programs
 
 # Starting four programs in a warm prefix takes a second or two; a cold one, far longer.
 START_TIMEOUT = 60
@@ -54,7 +55,7 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     batch = os.path.abspath(sys.argv[1])
-    names = [f'alarms_{name}' for name in program_names()]
+    names = [entry['name'] for entry in programs()]
     with open(batch, 'rb') as f:
         lines = f.read().split(b'\n')
     if lines[-1] or not all(line.endswith(b'\r') for line in lines[:-1]):

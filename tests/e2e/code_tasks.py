@@ -8,10 +8,10 @@ Everything is read from the guide, so that guide and code cannot drift apart: ea
 excerpt must be lines of the file it names, each change's old lines must stand exactly once in
 its file, and the build is the command a pupil types, run without a shell. TASK is `excerpts`
 or a task's number. The program runs on a pseudo-terminal under the preloaded clock LIBRARY
-(tests/fixtures/shifted_clock.cpp), at SHIFTED_CLOCK_RATE as in e2e.py. A threaded task is run
-up to three times until a garbled redraw shows (on one processor, where none may show, it is
-skipped with status 77); with --runs N it is run N times and every run's figures are printed,
-which is where the answers' figures come from.
+(tests/fixtures/shifted_clock.cpp), at SHIFTED_CLOCK_RATE as in the end-to-end tests. A
+threaded task is run up to three times until a garbled redraw shows (on one processor, where
+none may show, it is skipped with status 77); with --runs N it is run N times and every run's
+figures are printed, which is where the answers' figures come from.
 """
 
 import argparse
@@ -23,8 +23,11 @@ import subprocess
 import sys
 import time
 
-import e2e
-from harness import CLEAR, ROOT, Failure, arrivals, redraws, whole_line
+from alarms_testing import checks
+from alarms_testing.programs import ROOT
+from alarms_testing.screen import CLEAR, WAKE, whole_line
+from alarms_testing.stream import arrivals, redraws
+from alarms_testing.terminal import Failure
 
 GUIDE = os.path.join(ROOT, 'docs', 'code-aufgaben.md')
 MARK = re.compile(r'^<!-- (auszug|aenderung|befehl) (\S+)(?: (\S+))? -->$', re.M)
@@ -115,18 +118,18 @@ class Task:
         rc, output, program = self.build(name)
         if rc != 0:
             raise Failure(f'command {name} failed ({rc}):\n{output[-3000:]}')
-        return e2e.Program(program, emulator=['env', f'LD_PRELOAD={self.clock}'])
+        return checks.Program(program, emulator=['env', f'LD_PRELOAD={self.clock}'])
 
 
 def run_program(program):
     """One whole run with a key at the title and one at the closing prompt; the terminal."""
-    term = e2e.start(program)
+    term = checks.start(program)
     try:
-        e2e.send_early_in_second(term, ' ')
+        checks.send_early_in_second(term, ' ')
         term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
         term.pump(0.3)
         term.send('x')
-        e2e.finish_cleanly(term)
+        checks.finish_cleanly(term)
     finally:
         term.close()
     return term
@@ -145,8 +148,8 @@ def garbles(term):
         if whole_line(data[clears[n] + len(CLEAR):clears[n + 1]]) is not None:
             continue
         garbled += 1
-        if e2e.program_time(times[n + 1]) - e2e.program_time(times[n]) >= ON_VIEW:
-            rows, _ = e2e.rendered(data[:clears[n + 1]])
+        if checks.program_time(times[n + 1]) - checks.program_time(times[n]) >= ON_VIEW:
+            rows, _ = checks.rendered(data[:clears[n + 1]])
             seen.append([row for row in rows if row])
     return len(stretches), garbled, seen
 
@@ -159,7 +162,7 @@ def garbled_threads(task, name, runs):
     for number in range(1, (runs or TRIES) + 1):
         term = run_program(program)
         shown = redraws(term.data(), term.offsets())
-        e2e.check_bells(term, e2e.start_second(shown), sorted(e2e.WAKE))
+        checks.check_bells(term, checks.start_second(shown), sorted(WAKE))
         redrawn, garbled, seen = garbles(term)
         print(f'run {number}: {garbled} of {redrawn} redraws not one whole status line, '
               f'{len(seen)} of them on view for {ON_VIEW} s or longer')
@@ -197,8 +200,8 @@ def sequential_model(order):
     alarm started at second s first draws seconds 0 to s at once, each showing s."""
     shown, rung, now = {}, [], 0
     for n in order:
-        shown[n] = [now] * (now + 1) + list(range(now + 1, e2e.WAKE[n] + 1))
-        now = max(now, e2e.WAKE[n])
+        shown[n] = [now] * (now + 1) + list(range(now + 1, WAKE[n] + 1))
+        now = max(now, WAKE[n])
         rung.append(now)
     return shown, rung
 
@@ -212,19 +215,19 @@ def alarm_4_first(task, runs):
         term = run_program(program)
         shown = redraws(term.data(), term.offsets())
         ran = [idx for k, (_, idx, _) in enumerate(shown) if k == 0 or shown[k - 1][1] != idx]
-        e2e.check(ran == order, term, f'the alarms ran in the order {ran}, expected {order}')
+        checks.check(ran == order, term, f'the alarms ran in the order {ran}, expected {order}')
         first = 0
         for n in order:
             times = [tj for _, idx, tj in shown if idx == n]
             if times != want[n]:
-                # As in e2e.py: on the fast clock a hold of the program can outlast a second.
-                e2e.check(e2e.RATE > 1 and e2e.polled(times, e2e.WAKE[n], first), term,
+                # As in the full run: on the fast clock a hold of the program can outlast a second.
+                checks.check(checks.RATE > 1 and checks.polled(times, WAKE[n], first), term,
                           f'alarm {n} drew {times}, expected {want[n]}')
                 print(f'alarm {n} drew {times}: held through a second of the fast clock')
             first = max([first] + times)
         print(f'run {number}: redraws of alarms 4, 0, 1, 2, 3:',
               [len([1 for _, idx, _ in shown if idx == n]) for n in order])
-        e2e.check_bells(term, e2e.start_second(shown), due)
+        checks.check_bells(term, checks.start_second(shown), due)
 
 
 TASKS = {'1': lock_released_early, '2': lock_taken_out, '3': alarm_4_first}

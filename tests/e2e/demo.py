@@ -17,10 +17,10 @@ import uuid
 import pexpect
 import pyte
 
-from harness import program_names
+from alarms_testing.programs import programs
 
 COLS, ROWS = 140, 40
-PROGRAMS = ['alarms_' + name for name in program_names()]
+PROGRAMS = [entry['name'] for entry in programs()]
 TITLE = '(mit bel. Taste weiter)'
 CLOSING = 'Beendigung mit bel. Taste'
 

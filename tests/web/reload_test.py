@@ -21,11 +21,11 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.append(os.path.join(os.path.dirname(os.path.dirname(HERE)), 'web'))
+import manifest  # web/manifest.py, on PYTHONPATH beside the test package
+from alarms_testing.web import serve
+from web_test import Failure, check_first_run, plain_copy
 
-import manifest  # noqa: E402
-from web_test import Failure, check_first_run, plain_copy, serve  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 # The line the new build adds to the page's script, to tell which build a load got.
 MARK = '\nwindow.alarmSiteMark = 2;\n'

@@ -21,32 +21,28 @@ import sys
 import tempfile
 import time
 
+from alarms_testing.figures import analyse, page_chunks
+from alarms_testing.programs import find
+from alarms_testing.screen import HEAD, STATUS
+from alarms_testing.terminal import Failure
+from alarms_testing.web import serve
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path[:0] = [os.path.join(ROOT, 'tests', 'e2e'), os.path.join(ROOT, 'bench')]
-
-import bench  # noqa: E402
-from harness import STATUS, Failure  # noqa: E402
-
-THREADED = {'alarms_threaded', 'alarms_locked', 'alarms_locked_wide'}
 # The garble count as a pane shows it: all of them, and how many a frame of the page showed.
 COUNT = re.compile(r'(?P<garbled>\d+) von (?P<of>\d+) Bildschirmen vermischt'
                    r'(: (?P<seen>\d+) davon mindestens ein Bild lang zu sehen, (?P<hidden>\d+) '
                    r'überschrieben, bevor ein Bild (ihn|sie) zeigte)?')
 
 
-def chunks_of(log):
-    return [(entry[0] / 1000, entry[1].encode().replace(b'\n', b'\r\n')) for entry in log]
-
-
 def check_threads(entry):
     """Each print's thread: main's title and closing prompt, and each redraw's first print from
     the thread of its alarm."""
     name, log = entry['name'], entry['log']
+    threaded = find(name)['driver'] == 'threaded'
     threads = [item[2] for item in log]
     if any(not isinstance(thread, int) or not 0 <= thread <= 5 for thread in threads):
         raise Failure(f'{name}: prints without a thread 0 to 5: {sorted(set(map(str, threads)))}')
-    if name not in THREADED and set(threads) != {0}:
+    if not threaded and set(threads) != {0}:
         raise Failure(f'{name}: one thread only, yet prints from {sorted(set(threads))}')
     for item in log[:3] + log[-2:]:
         if item[2] != 0:
@@ -54,7 +50,7 @@ def check_threads(entry):
     wrong = []
     for at, text, thread, made in log:
         match = STATUS.search(text.encode().replace(b'\n', b'\r\n'))
-        if match and name in THREADED and thread != int(match.group(1)) + 1:
+        if match and threaded and thread != int(match.group(1)) + 1:
             wrong.append((int(match.group(1)), thread))
         if not 0 <= at - made < 5000:
             raise Failure(f'{name}: printed at {made}, reached the page at {at}')
@@ -67,7 +63,7 @@ def check_run(result):
                                            result['ended']):
         name = entry['name']
         check_threads(entry)
-        figures = bench.analyse(chunks_of(entry['log']))
+        figures = analyse(page_chunks(entry['log']))
         broken, stretches = figures['broken'], figures['stretches']
         if entry['garbled'] != broken:
             raise Failure(f'{name}: the page counts {entry["garbled"]} garbled screens, its log '
@@ -78,7 +74,7 @@ def check_run(result):
                 int(count['seen'] or 0) != entry['garbledSeen']):
             raise Failure(f'{name}: the page shows {after["count"]!r}, its log {broken} of '
                           f'{stretches}, {entry["garbledSeen"]} of them seen')
-        redraws = len(STATUS.findall(b''.join(c for _, c in chunks_of(entry['log']))))
+        redraws = len(STATUS.findall(b''.join(c for _, c in page_chunks(entry['log']))))
         if not 0 < during['ticks'] < after['ticks'] == redraws:
             raise Failure(f'{name}: timeline ticks {during["ticks"]} while running, '
                           f'{after["ticks"]} after, for {redraws} redraws')
@@ -96,10 +92,9 @@ def check_fixture(fixture):
     screens of three, the first gone before any frame, the second shown for frames and shown
     again as the terminal drew it, each character with its thread; the replay closes by Escape,
     by its button and by a click elsewhere."""
-    prefix = '       [Idx:{}]   Zeit:  3  [Weckzeiten:'
-    want = '\n' + prefix.format(2) + '\n' + prefix.format(1) + '   5   5\n'
-    letters = len(prefix.replace(' ', '')) - 2  # without the braces
-    threads = (['Thread 2: Alarm 1'] * (letters + 1) + ['Thread 1: Alarm 0'] * (letters + 2) +
+    want = '\n' + HEAD.format(idx=2, tj=3) + '\n' + HEAD.format(idx=1, tj=3) + '   5   5\n'
+    letters = len(HEAD.format(idx=2, tj=3).replace(' ', ''))
+    threads = (['Thread 2: Alarm 1'] * letters + ['Thread 1: Alarm 0'] * (letters + 1) +
                ['Thread 2: Alarm 1'])
     got = (fixture['garbled'], fixture['seen'], fixture['stretches'], fixture['marks'],
            fixture['shown'], fixture['count'], fixture['closed'])
@@ -118,16 +113,6 @@ def check_fixture(fixture):
             not fixture['caption'].endswith('Text von Thread 1: Alarm 0, Thread 2: Alarm 1')):
         raise Failure(f'the garbled screens are called {names}, the replay says '
                       f'{fixture["caption"]!r}')
-
-
-def serve(site):
-    server = subprocess.Popen([sys.executable, os.path.join(ROOT, 'web', 'serve.py'), '--quiet',
-                               '--port', '0', site], stdout=subprocess.PIPE, text=True)
-    match = re.search(r'http://127\.0\.0\.1:\d+/', server.stdout.readline())
-    if not match:
-        server.kill()
-        raise Failure('the server did not start')
-    return server, match.group(0)
 
 
 def main():

@@ -33,18 +33,18 @@ import sys
 import tempfile
 import time
 
+import pyte
+
+from alarms_testing.checks import Program, check, check_alarms, expect_screen
+from alarms_testing.figures import analyse, page_chunks
+from alarms_testing.figures import percentile as figures_percentile
+from alarms_testing.programs import programs
+from alarms_testing.screen import CLOSING, CLOSING_BYTES, TITLE, TITLE_BYTES
+from alarms_testing.terminal import COLS, ROWS, Failure, Recording, visible
+from alarms_testing.web import serve
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-sys.path[:0] = [os.path.join(ROOT, 'tests', 'e2e'), os.path.join(ROOT, 'bench')]
-
-import pyte  # noqa: E402
-
-import bench  # noqa: E402
-from e2e import (CLOSING, CLOSING_BYTES, TITLE, TITLE_BYTES, Program, check,  # noqa: E402
-                 check_alarms, expect_screen)
-from harness import COLS, ROWS, Failure, Recording, visible  # noqa: E402
-
-PROGRAMS = ['alarms_sequential', 'alarms_threaded', 'alarms_locked', 'alarms_locked_wide']
+PROGRAMS = [entry['name'] for entry in programs()]
 
 
 class Received(Recording):
@@ -55,8 +55,7 @@ class Received(Recording):
 
     def __init__(self, name, log):
         self.name = name
-        self.chunks = [(ms / 1000, text.encode().replace(b'\n', b'\r\n'))
-                       for ms, text, *_ in log]
+        self.chunks = page_chunks(log)
         self.screen = pyte.Screen(COLS, ROWS)
         stream = pyte.ByteStream(self.screen)
         for _, chunk in self.chunks:
@@ -70,23 +69,6 @@ class Received(Recording):
 
 def raw(entry):
     return ''.join(text for _, text, *_ in entry['log']).encode()
-
-
-def serve(site, isolated=True):
-    """Serves the page with its own server, or with a plain one that sends none of the
-    isolation headers; returns the server and its address."""
-    if isolated:
-        command = [os.path.join(ROOT, 'web', 'serve.py'), '--quiet', '--port', '0', site]
-    else:
-        command = ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0']
-    server = subprocess.Popen(['/usr/bin/python3'] + command, stdout=subprocess.PIPE,
-                              stderr=None if isolated else subprocess.DEVNULL, text=True)
-    line = server.stdout.readline()
-    match = re.search(r'http://127\.0\.0\.1:(\d+)/', line)
-    if not match:
-        server.kill()
-        raise Failure(f'the server did not start: {line!r}')
-    return server, match.group(0)
 
 
 def drive(args, session):
@@ -158,8 +140,12 @@ def check_second_run(result):
                           f'{entry["exit"]}, output {visible(data, 300)}')
 
 
-# The order in which the bells ring; with threads it varies, but each alarm rings once.
-RING_ORDER = {'alarms_sequential': [0, 1, 2, 3, 4]}
+def ring_order(name):
+    """The order in which the bells ring: one after another in the sequential program; with
+    threads it varies, but each alarm rings once (None)."""
+    return [0, 1, 2, 3, 4] if Program(name).sequential else None
+
+
 # What a screen reader may hear of the four during one run: each phase, each bell and the
 # garble count once, each said with the program's name.
 LIVE_LIMIT = 1500
@@ -198,7 +184,7 @@ def check_page(result, plain):
         said = [line.split(': ', 1)[1] for line in lines]
         bells = said[2:-3]
         rang = sorted(bells, key=lambda bell: bell[6:7])
-        order = RING_ORDER.get(name)
+        order = ring_order(name)
         garbled = re.fullmatch(r'(\d+) von \d+ Bildschirmen vermischt', said[-3] if said else '')
         if (said[:2] != ['Titel', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
                 rang != [f'Alarm {n} klingelt' for n in range(5)] or
@@ -309,7 +295,7 @@ def check_notices(notices):
 
 
 def percentile(values, fraction):
-    return bench.percentile(values, fraction) if values else float('nan')
+    return figures_percentile(values, fraction) if values else float('nan')
 
 
 def report(args, result):
@@ -322,7 +308,7 @@ def report(args, result):
           f'{os.cpu_count()} processors)')
     for entry in result['first']:
         chunks = Received(entry['name'], entry['log']).chunks
-        figures = bench.analyse(chunks)
+        figures = analyse(chunks)
         rang, broken, pieces = figures['rang'], figures['broken'], figures['stretches']
         first, late = figures['screen'], figures['alarm']
         print(f'{entry["name"]:20} rang at ' +

@@ -28,10 +28,10 @@ import time
 import urllib.error
 import urllib.request
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
+from alarms_testing.web import serve
+from web_test import Failure, check_first_run, plain_copy
 
-from web_test import Failure, check_first_run, plain_copy, serve  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 # The page's terminals, row by row, as drive.js reads them.

@@ -1,4 +1,4 @@
 # The side-by-side demo on a pseudo-terminal, from the release build.
 cmake --preset release > /dev/null
 cmake --build --preset release
-/usr/bin/python3 tests/e2e/demo.py tools/demo.sh
+PYTHONPATH=tests/support /usr/bin/python3 tests/e2e/demo.py tools/demo.sh

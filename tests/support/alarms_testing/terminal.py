@@ -1,4 +1,4 @@
-"""Runs a program on a pseudo-terminal, as a user at a terminal would, and keeps what it wrote.
+"""A program on a pseudo-terminal, as a user at a terminal would run it, and what it wrote.
 
 Every chunk read from the terminal is stamped with the wall-clock time it arrived, so timing
 checks can be made against true second boundaries. pyte renders the same bytes into a screen.
@@ -7,7 +7,6 @@ checks can be made against true second boundaries. pyte renders the same bytes i
 import atexit
 import gc
 import os
-import re
 import select
 import shlex
 import shutil
@@ -18,6 +17,9 @@ import time
 
 import pexpect
 import pyte
+
+from .screen import HOME
+from .stream import offsets_of
 
 COLS, ROWS = 100, 30
 
@@ -51,11 +53,7 @@ class Recording:
 
     def offsets(self):
         """(offset, time): the time at which each byte offset had arrived."""
-        result, offset = [], 0
-        for stamp, chunk in self.chunks:
-            result.append((offset, stamp))
-            offset += len(chunk)
-        return result
+        return offsets_of(self.chunks)
 
     def lines(self):
         return [line.rstrip() for line in self.screen.display]
@@ -242,61 +240,3 @@ class Terminal(Recording):
         if self.child.isalive():
             self.child.kill(signal.SIGKILL)
         self.child.close(force=True)
-
-
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def program_names():
-    """The four programs, alarms_NAME for each NAME, as cmake/programs.cmake lists them."""
-    with open(os.path.join(ROOT, 'cmake', 'programs.cmake')) as f:
-        return re.search(r'^set\(ALARMS_PROGRAMS (.*)\)$', f.read(), re.M).group(1).split()
-
-
-HOME = b'\x1b[H'
-CLEAR = HOME + b'\x1b[2J'
-# The first print of a redraw; a print is never split, even where redraws interleave.
-STATUS = re.compile(rb'\n\r {7}\[Idx:(\d)\]   Zeit:( *-?\d+)  \[Weckzeiten:')
-
-
-# One redraw as the terminal delivers it when nothing came between its prints (the terminal
-# turns the line feed into CR LF); a bell may follow it.
-WHOLE_LINE = re.compile(rb'\r\n\r {7}\[Idx:(\d)\]   Zeit:( *\d+)  \[Weckzeiten:   5  10  15'
-                        rb'   8   7\]\r')
-
-
-def whole_line(piece):
-    """The match if the stretch between two clears is one whole status line, else None."""
-    return WHOLE_LINE.fullmatch(piece.replace(b'\a', b''))
-
-
-def alarm_stretches(data):
-    """The stretches between clears in the alarm phase, which runs from the clear after the
-    title to the clear before the closing prompt."""
-    phase = data[data.index(CLEAR) + len(CLEAR):data.rindex(CLEAR)]
-    return phase.split(CLEAR)[1:]
-
-
-def arrivals(offsets, positions):
-    """The arrival time of the byte at each of the ascending `positions`."""
-    result = []
-    times = iter(offsets + [(float('inf'), None)])
-    current, upcoming = next(times), next(times)
-    for position in positions:
-        while upcoming[0] <= position:
-            current, upcoming = upcoming, next(times)
-        result.append(current[1])
-    return result
-
-
-def redraws(data, offsets):
-    """Every redraw in the byte stream, by its first print: (arrival time, index, elapsed
-    seconds shown), the time being that of the print's last byte."""
-    matches = list(STATUS.finditer(data))
-    times = arrivals(offsets, [m.end() - 1 for m in matches])
-    return [(t, int(m.group(1)), int(m.group(2))) for t, m in zip(times, matches)]
-
-
-def bells(data, offsets):
-    """Arrival time of every bell character in the byte stream."""
-    return arrivals(offsets, [m.start() for m in re.finditer(rb'\a', data)])
