@@ -41,7 +41,7 @@ function describe(program, programs) {
     return {...program, short: '64 Bit', how: `wie ${like.name}, mit 64-Bit-Zeitwerten`,
             what: `Sieht aus wie ${like.name}, auch nach 2038. ${WIDE_WHY}`};
   }
-  return {...program, short: `${texts.short}, 64 Bit`, how: `${texts.how}, mit 64-Bit-Zeitwerten`,
+  return {...program, short: `${texts.short}, 64 Bit`, how: `${texts.how} (mit 64-Bit-Zeitwerten)`,
           what: `${texts.what}. Das sieht auch nach 2038 so aus: ${WIDE_WHY}`};
 }
 
