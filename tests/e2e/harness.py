@@ -248,9 +248,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 def program_names():
-    """The four programs, alarms_NAME for each NAME, as cmake/programs.cmake lists them."""
+    """The programs, alarms_NAME for each NAME, as cmake/programs.cmake lists them, a line each."""
     with open(os.path.join(ROOT, 'cmake', 'programs.cmake')) as f:
-        return re.search(r'^set\(ALARMS_PROGRAMS (.*)\)$', f.read(), re.M).group(1).split()
+        return re.findall(r'^set\(ALARMS_CHOICES_([a-z0-9_]+) ', f.read(), re.M)
 
 
 HOME = b'\x1b[H'
