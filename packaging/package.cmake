@@ -124,9 +124,21 @@ foreach(program IN LISTS programs)
   string(TOUPPER ${PROGRAM} TITLE)
   set(DATE ${CPACK_ALARMS_DATE})
   set(VERSION ${PROJECT_VERSION})
+  set(missing)
   foreach(part SUMMARY_EN SUMMARY_DE HOW_EN HOW_DE)
+    if(NOT DEFINED man_${program}_${part})
+      list(APPEND missing man_${program}_${part})
+    endif()
     set(${part} "${man_${program}_${part}}")
   endforeach()
+  # A program new to cmake/programs.cmake builds and runs without them; its pages would not say
+  # what it does.
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(WARNING "packaging/man/pages.cmake has no ${missing}: the manual pages of "
+                    "${PROGRAM} go without them, and the paragraph on the programs in "
+                    "packaging/man/alarms.1.in and alarms.de.1.in does not name it")
+  endif()
   # The other three, as ".BR alarms_x (1) ," lines, the last without its comma.
   set(others ${programs})
   list(REMOVE_ITEM others ${program})

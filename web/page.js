@@ -1,33 +1,69 @@
 'use strict';
-// The four alarm programs side by side. Each runs in a frame of its own; this page owns their
-// terminals, hands every key typed into them to all four and rings their bells.
+// The alarm programs side by side. Each runs in a frame of its own; this page owns their
+// terminals, hands every key typed into them to all of them and rings their bells.
 
-const PROGRAMS = [
-  {name: 'alarms_sequential', short: 'Nacheinander', how: 'nacheinander im Hauptthread',
-   what: 'Die Alarme 3 und 4 (fällig nach 8 und 7 s) klingeln erst bei 15 s, jeder nach einer ' +
-         'Folge von 16 Neuzeichnungen'},
-  {name: 'alarms_threaded', short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
-   what: 'Die Neuzeichnungen verschiedener Threads mischen sich, und es entstehen vermischte ' +
-         'Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
-         'Zeitleiste darunter zeigt jeden noch einmal'},
-  {name: 'alarms_locked', short: 'Sperre',
-   how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
-   what: 'Jede Neuzeichnung ist ein kritischer Abschnitt, den die Sperre schützt. Solange ein ' +
-         'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht zwischen zwei ' +
-         'Löschungen immer genau eine ganze Statuszeile'},
-  {name: 'alarms_locked_wide', short: '64 Bit', how: 'wie alarms_locked, mit 64-Bit-Zeitwerten',
-   what: 'Sieht aus wie alarms_locked, auch nach 2038. Die Programme zeigen nur Sekunden seit ' +
-         'dem Start, und die stimmen auch mit 32-Bit-Zeitwerten'},
-];
+// The programs, in the order of the build's list (programs.json), each with what the page says
+// of it: the texts follow from its choices, so that a program new to the list gets them too.
+let PROGRAMS = [];
+
+const DRIVER_TEXTS = {
+  sequential: {
+    short: 'Nacheinander', how: 'nacheinander im Hauptthread',
+    what: 'Die Alarme 3 und 4 (fällig nach 8 und 7 s) klingeln erst bei 15 s, jeder nach einer ' +
+          'Folge von 16 Neuzeichnungen'},
+  threaded: {
+    short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
+    what: 'Die Neuzeichnungen verschiedener Threads mischen sich, und es entstehen vermischte ' +
+          'Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
+          'Zeitleiste darunter zeigt jeden noch einmal'},
+  locked: {
+    short: 'Sperre', how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
+    what: 'Jede Neuzeichnung ist ein kritischer Abschnitt, den die Sperre schützt. Solange ein ' +
+          'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht zwischen zwei ' +
+          'Löschungen immer genau eine ganze Statuszeile'},
+};
+// What a 64-bit time value changes: nothing on the screen.
+const WIDE_WHY = 'Die Programme zeigen nur Sekunden seit dem Start, und die stimmen auch mit ' +
+                 '32-Bit-Zeitwerten';
+
+function sameChoices(one, other) {
+  return one.driver === other.driver && one.display_lock === other.display_lock &&
+         one.time_bits === other.time_bits;
+}
+
+function describe(program, programs) {
+  const texts = DRIVER_TEXTS[program.driver === 'sequential' ? 'sequential' :
+                             program.display_lock ? 'locked' : 'threaded'];
+  if (program.time_bits === 32) return {...program, ...texts};
+  // Said as the program of the same choices at 32 bits, where the list has one.
+  const like = programs.find(other => sameChoices({...program, time_bits: 32}, other));
+  if (like) {
+    return {...program, short: '64 Bit', how: `wie ${like.name}, mit 64-Bit-Zeitwerten`,
+            what: `Sieht aus wie ${like.name}, auch nach 2038. ${WIDE_WHY}`};
+  }
+  return {...program, short: `${texts.short}, 64 Bit`, how: `${texts.how} (mit 64-Bit-Zeitwerten)`,
+          what: `${texts.what}. Das sieht auch nach 2038 so aus: ${WIDE_WHY}`};
+}
+
+async function loadPrograms() {
+  const response = await fetch('programs.json');
+  if (!response.ok) throw new Error(`programs.json: ${response.status} ${response.statusText}`);
+  const programs = await response.json();
+  PROGRAMS = programs.map(program => describe(program, programs));
+}
 
 // ?programs=threaded,locked shows only those panes; the names go without "alarms_". Without
 // it a machine of one processor starts only the two that make the lesson: ten alarm threads,
 // instead of fifteen and the sequential program's busy main thread, share it with the page.
-const FEW = ['threaded', 'locked'];
+const FEW = [{driver: 'threaded', display_lock: false, time_bits: 32},
+             {driver: 'threaded', display_lock: true, time_bits: 32}];
 function chosenPrograms() {
   const asked = new URLSearchParams(location.search).get('programs');
-  const names = asked ? asked.split(',') : navigator.hardwareConcurrency < 2 ? FEW : [];
-  const chosen = PROGRAMS.filter(program => names.includes(program.name.replace(/^alarms_/, '')));
+  const names = asked ? asked.split(',') : [];
+  const few = !asked && navigator.hardwareConcurrency < 2;
+  const chosen = PROGRAMS.filter(program => few ?
+      FEW.some(choices => sameChoices(choices, program)) :
+      names.includes(program.name.replace(/^alarms_/, '')));
   return chosen.length ? chosen : PROGRAMS;
 }
 
@@ -278,9 +314,13 @@ function quietEmptyRows(tree) {
   quiet();
 }
 
-// What the restart button restarts: all four, or the programs chosen by name.
+// What the restart button restarts: all of them, or the programs chosen by name.
+const COUNT_WORDS = ['', '', 'zwei', 'drei', 'vier', 'fünf', 'sechs', 'sieben', 'acht', 'neun',
+                     'zehn', 'elf', 'zwölf'];
 function restartLabel() {
-  if (panes.length === PROGRAMS.length) return 'Alle vier neu starten';
+  if (panes.length === PROGRAMS.length && panes.length > 1) {
+    return `Alle ${COUNT_WORDS[panes.length] || panes.length} neu starten`;
+  }
   const names = panes.map(pane => pane.name.replace(/^alarms_/, ''));
   const list = names.length > 1 ?
       `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}` : names[0];
@@ -320,7 +360,6 @@ function addChoice() {
   document.querySelector('header .controls').append(form);
   document.querySelector('header').append(AlarmTimeline.legend());
 }
-addChoice();
 
 window.addEventListener('keydown', event => {
   if (!forPrograms(event.target) || event.isComposing) return;
@@ -470,6 +509,10 @@ const NOTICES = {
              'abgeschottet, doch dieser Browser bietet ihn trotzdem nicht an. Getestet sind ' +
              'Chromium und Firefox, die ihn anbieten, und WebKitGTK, das es erst mit der ' +
              'Umgebungsvariablen <code>JSC_useSharedArrayBuffer=1</code> beim Start tut.'],
+  noprograms: ['Die Programme können nicht starten.',
+               'Die Liste der Programme, <code>programs.json</code>, fehlt im Ordner der Seite ' +
+               'oder ist nicht lesbar. Kopieren Sie den ganzen Ordner, den der Build schreibt ' +
+               '(<code>build/web/web/site/</code>), so wie er ist auf den Server.'],
   reloading: ['Die Seite wird für die Programme vorbereitet und gleich neu geladen …', ''],
 };
 
@@ -492,6 +535,14 @@ async function main() {
     showNotice(how);
     return;
   }
+  try {
+    await loadPrograms();
+  } catch (error) {
+    window.alarmErrors.push(String(error));
+    showNotice('noprograms');
+    return;
+  }
+  addChoice();
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
   for (const [index, program] of chosenPrograms().entries()) createPane(index, program);
   panesBox.dataset.count = panes.length;

@@ -8,8 +8,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__)))))
 LIST = os.path.join(ROOT, 'cmake', 'programs.cmake')
 
-# set(ALARMS_PROGRAMS NAME...) and set(ALARMS_CHOICES_NAME KEY VALUE...)
-NAMES = re.compile(r'^set\(ALARMS_PROGRAMS ([^)]*)\)', re.M)
+# set(ALARMS_CHOICES_NAME KEY VALUE...), one line a program, in their order
 CHOICES = re.compile(r'^set\(ALARMS_CHOICES_(\w+) ([^)]*)\)', re.M)
 
 
@@ -18,14 +17,10 @@ def programs(path=LIST):
     'time_bits': 32 or 64}, ...] in the list's order."""
     with open(path) as f:
         text = f.read()
-    names = NAMES.search(text).group(1).split()
-    choices = {}
-    for match in CHOICES.finditer(text):
-        words = match.group(2).split()
-        choices[match.group(1)] = dict(zip(words[::2], words[1::2]))
     result = []
-    for name in names:
-        given = choices[name]
+    for match in CHOICES.finditer(text):
+        name, words = match.group(1), match.group(2).split()
+        given = dict(zip(words[::2], words[1::2]))
         result.append({'name': f'alarms_{name}', 'driver': given['DRIVER'],
                        'display_lock': given['DISPLAY_LOCK'] == '1',
                        'time_bits': int(given['TIME_BITS'])})
