@@ -10,14 +10,16 @@ cmake --preset release > /dev/null
 cmake --build --preset release > /dev/null
 bin=$PWD/build/release/programs
 read -ra programs <<< "$(tools/programs.sh)"
+# Where four panes cannot be shown, the one that shows the lesson's answer: threads and a lock.
+read -r alone _ <<< "$(tools/programs.sh DRIVER=threaded DISPLAY_LOCK=1)"
 
 if [[ $# -gt 0 ]]; then
   [[ -x "$bin/alarms_$1" ]] || { echo "no program alarms_$1; try: ${programs[*]}" >&2; exit 2; }
   exec "$bin/alarms_$1"
 fi
 if ! command -v tmux > /dev/null; then
-  echo "tmux is not installed, so here is alarms_locked on its own." >&2
-  exec "$bin/alarms_locked"
+  echo "tmux is not installed, so here is alarms_$alone on its own." >&2
+  exec "$bin/alarms_$alone"
 fi
 
 # A pane must hold the 60 columns of a status line and the 6 rows of the title, plus its
@@ -30,8 +32,8 @@ elif ((cols >= 61 && rows >= 4 * 7 + 4)); then
   layout=even-vertical
 else
   echo "The terminal ($cols x $rows) is too small for four panes: they need at least" \
-    "123 x 16 (columns x rows), or 61 x 32 stacked. Here is alarms_locked on its own." >&2
-  exec "$bin/alarms_locked"
+    "123 x 16 (columns x rows), or 61 x 32 stacked. Here is alarms_$alone on its own." >&2
+  exec "$bin/alarms_$alone"
 fi
 
 # A server of our own, so an enclosing tmux session and the user's settings stay out of it.

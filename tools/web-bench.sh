@@ -16,7 +16,9 @@ tools/deps.sh cmake ninja-build g++ emscripten nodejs chromium firefox-esr pytho
 cmake --preset web > /dev/null
 cmake --build --preset web > /dev/null
 cmake --preset release > /dev/null
-cmake --build --preset release --target bench_reference alarms_threaded > /dev/null
+# The terminal's column: threads without the lock, the one whose screens the page shows mixed.
+read -r terminal _ <<< "$(tools/programs.sh DRIVER=threaded DISPLAY_LOCK=0)"
+cmake --build --preset release --target bench_reference "alarms_$terminal" > /dev/null
 
 settings=("$@")
 if [[ ${#settings[@]} -eq 0 ]]; then
@@ -29,6 +31,6 @@ fi
 mkdir -p build/web-bench
 exec /usr/bin/python3 bench/web_bench.py --site build/web/web/site \
   --node-modules build/web/tests/web/npm/node_modules --runs "${RUNS:-3}" \
-  --reference build/release/bench/bench_reference --terminal build/release/programs/alarms_threaded \
+  --reference build/release/bench/bench_reference --terminal "build/release/programs/alarms_$terminal" \
   --label "commit $(git rev-parse --short HEAD)" --save build/web-bench/results.json \
   ${BEFORE:+--before "$BEFORE"} --out docs/web-bench.md "${settings[@]}"

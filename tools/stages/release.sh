@@ -194,20 +194,22 @@ install_deb() {
     [[ $(command -v "$name") == "$bindir/$name" ]] ||
       { echo "$name on PATH is $(command -v "$name"), not $bindir/$name" >&2; return 1; }
   done
-  MANPATH=${bindir%/bin}/share/man man -L de_DE.UTF-8 -P cat alarms_locked 2> /dev/null |
-    grep -q BESCHREIBUNG ||
-    { echo "man alarms_locked: no German page under ${bindir%/bin}/share/man" >&2; return 1; }
-  MANPATH=${bindir%/bin}/share/man man -L C -P cat alarms_locked 2> /dev/null |
-    grep -q DESCRIPTION ||
-    { echo "man alarms_locked: no English page under ${bindir%/bin}/share/man" >&2; return 1; }
-  echo "man alarms_locked: German under a German locale, English under C"
+  for name in "${names[@]}"; do
+    MANPATH=${bindir%/bin}/share/man man -L de_DE.UTF-8 -P cat "$name" 2> /dev/null |
+      grep -q BESCHREIBUNG ||
+      { echo "man $name: no German page under ${bindir%/bin}/share/man" >&2; return 1; }
+    MANPATH=${bindir%/bin}/share/man man -L C -P cat "$name" 2> /dev/null |
+      grep -q DESCRIPTION ||
+      { echo "man $name: no English page under ${bindir%/bin}/share/man" >&2; return 1; }
+  done
+  echo "man ${names[*]}: German under a German locale, English under C"
 }
 
 # The installed programs on the tests' fast clock (ci runs the same code on the real one), the
 # clock built for this machine by the ci preset; one program of each ARM .deb under qemu-user,
 # with the cross compiler's libraries as the other cross builds' tests have them.
 run_installed() {
-  local name preset root=$PWD/build/release/unpacked run=()
+  local name narrow wide preset root=$PWD/build/release/unpacked run=()
   cmake --preset ci > /dev/null
   cmake --build --preset ci --target shifted_clock > /dev/null
   for preset in linux-armhf linux-aarch64; do
@@ -216,8 +218,11 @@ run_installed() {
   for name in "${names[@]}"; do
     run+=("--emulator 'env LD_PRELOAD=$PWD/build/ci/tests/libshifted_clock.so' $bindir/$name")
   done
-  run+=("--emulator 'qemu-arm -L /usr/arm-linux-gnueabihf -E LD_PRELOAD=$PWD/build/linux-armhf/tests/libshifted_clock.so' $root/armhf/usr/bin/alarms_locked")
-  run+=("--emulator 'qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_PRELOAD=$PWD/build/linux-aarch64/tests/libshifted_clock.so' $root/arm64/usr/bin/alarms_locked_wide")
+  # Threads under the lock, with 32-bit time on the 32-bit board and 64-bit on the other.
+  read -r narrow _ <<< "$(tools/programs.sh DRIVER=threaded DISPLAY_LOCK=1 TIME_BITS=32)"
+  read -r wide _ <<< "$(tools/programs.sh DRIVER=threaded DISPLAY_LOCK=1 TIME_BITS=64)"
+  run+=("--emulator 'qemu-arm -L /usr/arm-linux-gnueabihf -E LD_PRELOAD=$PWD/build/linux-armhf/tests/libshifted_clock.so' $root/armhf/usr/bin/alarms_$narrow")
+  run+=("--emulator 'qemu-aarch64 -L /usr/aarch64-linux-gnu -E LD_PRELOAD=$PWD/build/linux-aarch64/tests/libshifted_clock.so' $root/arm64/usr/bin/alarms_$wide")
   SHIFTED_CLOCK_RATE=20 full_run_lines tests/e2e/timing.py "${run[@]}"
 }
 
@@ -233,8 +238,10 @@ run_in_debian11() {
   rm -rf build/debian11-root/opt/"$archive"
   tar -xzf "$tgz" -C build/debian11-root/opt
   echo "Debian $(cat build/debian11-root/etc/debian_version) root: programs of $tgz"
-  for name in alarms_sequential alarms_threaded; do
-    run+=("--emulator 'chroot $PWD/build/debian11-root' /opt/$archive/bin/$name")
+  # One program of each driver.
+  for name in $(tools/programs.sh DRIVER=sequential | cut -d' ' -f1) \
+              $(tools/programs.sh DRIVER=threaded DISPLAY_LOCK=0 | cut -d' ' -f1); do
+    run+=("--emulator 'chroot $PWD/build/debian11-root' /opt/$archive/bin/alarms_$name")
   done
   full_run_lines tests/e2e/timing.py "${run[@]}"
 }
