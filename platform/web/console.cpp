@@ -69,7 +69,7 @@ void TakeTexts() {
 // The terminal lives on the browser's main thread. Each print joins the one queue that every
 // thread of the program shares, so prints reach the page whole and in the order they were
 // made, and a print costs its thread no wait for the page, as a write to a terminal does not.
-// The browser's own queue of calls to the main thread holds only 128 and makes a thread wait
+// Emscripten's own queue of calls to the main thread holds only 128 and makes a thread wait
 // when it is full: one redraw is eight prints, and a burst of redraws would wait for the page
 // to finish drawing a frame. So that queue gets one call for every batch instead.
 void WriteToPage(const char* pch, std::size_t cch) {
