@@ -2,7 +2,7 @@
 // What happened in one pane, not only what its screen showed for an instant: every redraw, bell
 // and garbled screen of the run on a timeline under the terminal, each character's thread, and
 // the count of garbled screens. The page feeds it every print as it arrives; drawing waits for
-// the next animation frame, so a burst of prints costs the page's main thread one update.
+// the prints to pause, so a burst of prints costs the page one update, after the burst.
 
 window.AlarmTimeline = (() => {
   const WAKE = [5, 10, 15, 8, 7];
@@ -23,6 +23,10 @@ window.AlarmTimeline = (() => {
   // that they stay readable where the drawing is scaled down to a narrow pane.
   const LEFT = 104, RIGHT = 632, TOP = 12, ROW = 18, SPAN = 17;
   const BOTTOM = TOP + ROW * WAKE.length;
+  // How long the prints must pause before the drawing follows them, and how long it waits at
+  // most, in ms.
+  const QUIET_MS = 80;
+  const DRAW_WAIT_MS = 400;
 
   const settings = {colours: false};
 
@@ -194,6 +198,9 @@ window.AlarmTimeline = (() => {
     let layer;
     let pending;
     let scheduled = false;
+    let drawTimer = null;
+    let drawAt = null;
+    let lastAt = 0;
     let walk = [];
     let active = -1;
 
@@ -251,8 +258,7 @@ window.AlarmTimeline = (() => {
     });
 
     function draw() {
-      scheduled = false;
-      state.frames += 1;
+      drawAt = null;
       if (state.origin === null) return;
       const seconds = at => (at - state.origin) / 1000;
       for (const item of pending.splice(0)) {
@@ -279,14 +285,39 @@ window.AlarmTimeline = (() => {
       showCount();
     }
 
-    // Drawn, and the count shown, with the next frame; each frame also tells whether the
-    // screen of the moment was shown.
+    // Each frame of the page tells whether the screen of the moment was shown.
+    function frame() {
+      scheduled = false;
+      state.frames += 1;
+    }
+
+    // The drawing waits until the prints pause: a second begins with a burst of them, its
+    // redraws and bells, which the terminals must show at once, and every new mark makes the
+    // browser lay out and paint the whole drawing again. A steady stream is drawn at least
+    // every DRAW_WAIT_MS.
+    function drawSoon() {
+      lastAt = performance.now();
+      if (drawAt === null) drawAt = lastAt;
+      if (drawTimer === null) drawTimer = setTimeout(drawWhenQuiet, QUIET_MS);
+    }
+
+    function drawWhenQuiet() {
+      drawTimer = null;
+      const wait = Math.min(lastAt + QUIET_MS, drawAt + DRAW_WAIT_MS) - performance.now();
+      if (wait > 0) {
+        drawTimer = setTimeout(drawWhenQuiet, wait);
+      } else {
+        draw();
+      }
+    }
+
     function later(item) {
       if (item) pending.push(item);
       if (!scheduled) {
         scheduled = true;
-        requestAnimationFrame(draw);
+        requestAnimationFrame(frame);
       }
+      drawSoon();
     }
 
     // A stretch between two clears has ended: it is garbled unless it is one whole status line.

@@ -3,6 +3,7 @@
 #include <emscripten/em_asm.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
+#include <emscripten/threading.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -32,24 +33,65 @@ std::deque<int> dqKeys;
 // Inline JavaScript names the arguments $0, $1, ...
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 
-// The terminal lives on the browser's main thread. The text goes into the one queue of calls
-// that every thread of the program shares, so prints reach the page whole and in the order
-// they were made, and a print costs its thread no wait for the page, as a write to a terminal
-// does not. The page frees the copy once it has the text. With the text go the number of the
-// thread that printed it and the time it was printed, so the page can show whose text is where.
+// One print on its way to the page: the text, the number of the thread that printed it and the
+// time it was printed, so the page can show whose text is where. The text follows the header.
+struct PageText {
+  PageText* pNext;
+  int nThread;
+  double tMade;
+  std::size_t cch;
+};
+
+// The prints the page has not taken yet, oldest first, in the order they were made.
+std::mutex mtxPage;
+PageText* pFirstText = nullptr;
+PageText* pLastText = nullptr;
+bool bTakeAsked = false;
+
+// On the browser's main thread: hands the page every print made so far, oldest first.
+void TakeTexts() {
+  PageText* pText = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mtxPage);
+    pText = pFirstText;
+    pFirstText = pLastText = nullptr;
+    bTakeAsked = false;
+  }
+  while (pText != nullptr) {
+    PageText* pNext = pText->pNext;
+    EM_ASM({ Module.alarmWrite(UTF8ToString($0, $1), $2, $3); },
+           reinterpret_cast<const char*>(pText + 1), pText->cch, pText->nThread, pText->tMade);
+    std::free(pText);
+    pText = pNext;
+  }
+}
+
+// The terminal lives on the browser's main thread. Each print joins the one queue that every
+// thread of the program shares, so prints reach the page whole and in the order they were
+// made, and a print costs its thread no wait for the page, as a write to a terminal does not.
+// Emscripten's own queue of calls to the main thread holds only 128 and makes a thread wait
+// when it is full: one redraw is eight prints, and a burst of redraws would wait for the page
+// to finish drawing a frame. So that queue gets one call for every batch instead.
 void WriteToPage(const char* pch, std::size_t cch) {
-  auto* pchCopy = static_cast<char*>(std::malloc(cch));
-  if (pchCopy == nullptr) {
+  auto* pText = static_cast<PageText*>(std::malloc(sizeof(PageText) + cch));
+  if (pText == nullptr) {
     NoteOutputFailure(ENOMEM);
     return;
   }
-  std::memcpy(pchCopy, pch, cch);
-  MAIN_THREAD_ASYNC_EM_ASM(
-      {
-        Module.alarmWrite(UTF8ToString($0, $1), $2, $3);
-        _free($0);
-      },
-      pchCopy, cch, ThreadNumber(), emscripten_date_now());
+  std::memcpy(pText + 1, pch, cch);
+  pText->pNext = nullptr;
+  pText->nThread = ThreadNumber();
+  pText->cch = cch;
+  bool bAsk = false;
+  {
+    std::lock_guard<std::mutex> lock(mtxPage);
+    pText->tMade = emscripten_date_now();
+    (pLastText != nullptr ? pLastText->pNext : pFirstText) = pText;
+    pLastText = pText;
+    bAsk = !bTakeAsked;
+    bTakeAsked = true;
+  }
+  if (bAsk) emscripten_async_run_in_main_runtime_thread(EM_FUNC_SIG_V, TakeTexts);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ async function replayFixture() {
                              '   5', '  10', '  15', '   8', '   7', ']\r'];
   const frames = () => new Promise(resolve => requestAnimationFrame(
       () => requestAnimationFrame(() => setTimeout(resolve, 0))));
+  // The timeline draws once the prints have paused a little; this wait outlasts that pause.
+  const drawn = () => new Promise(resolve => setTimeout(resolve, 200));
   const box = document.createElement('div');
   document.body.append(box);
   const timeline = AlarmTimeline.create(box);
@@ -44,6 +46,7 @@ async function replayFixture() {
   await frames();
   feed([[1, CLEAR], ...line(0, 3).map(text => [1, text]), [1, CLEAR]]);
   await frames();
+  await drawn();
   const marks = box.querySelectorAll('.garble');
   const replay = () => document.querySelector('.replay');
   const isOpen = () => replay() !== null && !replay().hidden;
