@@ -8,7 +8,7 @@ window.AlarmTimeline = (() => {
   const WAKE = [5, 10, 15, 8, 7];
   const CLEAR = '\x1b[H\x1b[2J';
   // The first print of a redraw, and a redraw whole: the rules of the terminal benchmark
-  // (tests/e2e/harness.py), on the text before a terminal turns LF into CR LF.
+  // (tests/support/alarms_testing/screen.py), on the text before a terminal turns LF into CR LF.
   const STATUS = /\n\r {7}\[Idx:(\d)\] {3}Zeit:( *-?\d+) {2}\[Weckzeiten:/g;
   const WHOLE_LINE = /^\n\r {7}\[Idx:(\d)\] {3}Zeit:( *\d+) {2}\[Weckzeiten: {3}5 {2}10 {2}15 {3}8 {3}7\]\r$/;
   // Thread 0 is main, 1 to 5 the alarm threads in start order (thread n + 1 draws alarm n).
