@@ -29,7 +29,7 @@ machine, the scheduler and the pseudo-terminal set, and every program's p50 and 
 given as a ratio to it. For more runs, or pinned to fewer processors as on a small machine:
 
 ```sh
-/usr/bin/python3 bench/bench.py --runs 10 --cpus 0,1 --reference \\
+PYTHONPATH=tests/support /usr/bin/python3 bench/bench.py --runs 10 --cpus 0,1 --reference \\
     build/release/bench/bench_reference build/release/programs/alarms_*
 ```
 
