@@ -69,4 +69,7 @@ if [[ -s $bundle && ! -e $kept ]] && ! installed ca-certificates; then
 fi
 echo "Installing Debian packages: ${missing[*]}" >&2
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null
+# Only what the packages depend on: the stages list everything they use, and the recommended
+# extras (desktop services, codecs, fonts, documentation) are a third more to fetch and unpack.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  > /dev/null
