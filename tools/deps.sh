@@ -69,4 +69,10 @@ if [[ -s $bundle && ! -e $kept ]] && ! installed ca-certificates; then
 fi
 echo "Installing Debian packages: ${missing[*]}" >&2
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" > /dev/null
+# Only what the packages depend on: the stages list everything they use, and the recommended
+# extras (desktop services, codecs, fonts, documentation) are a third more to fetch and unpack.
+# dpkg's safe writes sync every file to disk before it takes its place, a wait for each of
+# about 130,000 new files, nearly a third of the whole install. Without them, a crash of the
+# machine during the install can leave files of this install's packages empty: reinstall those.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  -o Dpkg::Options::=--force-unsafe-io "${missing[@]}" > /dev/null
