@@ -235,7 +235,8 @@ def main():
     parser.add_argument('--browsers', default='chromium,firefox')
     parser.add_argument('--panes', default='four,one')
     parser.add_argument('--reference', help='the reference program (bench/reference.cpp)')
-    parser.add_argument('--terminal', help='the program of threads without the lock, built for this machine')
+    parser.add_argument('--terminal',
+                        help='the program of threads without the lock, built for this machine')
     parser.add_argument('--label', default='measured')
     parser.add_argument('--save', help='JSON file for the figures')
     parser.add_argument('--before', help='JSON file of an earlier --save, shown below')
