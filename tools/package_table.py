@@ -122,12 +122,16 @@ def row(path):
 
 def built_from():
     """The commit of the tree the packages were built in, and whether files outside docs/
-    differed from it; a tree without git (an unpacked source package) says so."""
+    differed from it; a tree without git, or a machine without it (an unpacked source
+    package, a fresh root), says so."""
     def git(*args):
         return subprocess.run(['git', *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                               text=True)
-    head = git('rev-parse', '--short', 'HEAD')
-    if head.returncode != 0:
+    try:
+        head = git('rev-parse', '--short', 'HEAD')
+    except FileNotFoundError:
+        head = None
+    if head is None or head.returncode != 0:
         return 'a source tree without git (no commit to name)'
     changed = git('status', '--porcelain', '--', '.', ':!docs').stdout.strip()
     return f'commit {head.stdout.strip()}' + (', with uncommitted changes' if changed else '')
