@@ -53,6 +53,12 @@ BLIND_WRAPPER = ('stty -g > before; "$@"; echo $? > rc; stty -g > after; '
                  'printf PROMPT')
 
 
+def left_for_next_reader(term):
+    """What the wrapper's read right after the program's end got: the shell's next read."""
+    with open(os.path.join(term.dir, 'left'), 'rb') as f:
+        return f.read()
+
+
 def send_all(term, data, sent, stop):
     """Writes data to the terminal as a paste arrives, waiting while the terminal's input is
     full, until all is sent or stop is set; notes in sent[0] how much went."""
@@ -86,12 +92,8 @@ def blind_run(program, what, at_title=b' ', during=b'', at_closing=b''):
                         f'{what}: the closing prompt')
         if at_closing:
             term.send(at_closing)
-        rc, before, after = term.finish(10)
-        check(rc == '0', term, f'{what}: exit status {rc}, expected 0')
-        check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
-                                     f'  after  {after}')
-        with open(os.path.join(term.dir, 'left'), 'rb') as f:
-            left = f.read()
+        finish_cleanly(term, 10, what)
+        left = left_for_next_reader(term)
         check(left == b'', term, f'{what}: the next reader got {len(left)} bytes: '
                                  f'{visible(left, 200)}')
         check(b'TYPED' not in term.data()[shown:], term, f'{what}: the typed text was shown')
@@ -182,12 +184,8 @@ def key_run(program, title_key, closing_key, wrapper=KEYS_WRAPPER, during=None):
             check(not term.eof, term,
                   f'{what}: the program ended without a key at the closing prompt')
             term.send(ALL_KEYS[closing_key])
-        rc, before, after = term.finish(3)
-        check(rc == '0', term, f'{what}: exit status {rc}, expected 0')
-        check(before == after, term, f'{what}: terminal modes changed:\n  before {before}\n'
-                                     f'  after  {after}')
-        with open(os.path.join(term.dir, 'left'), 'rb') as f:
-            left = f.read()
+        finish_cleanly(term, 3, what)
+        left = left_for_next_reader(term)
         check(left == b'', term, f'{what}: left for the next reader: {visible(left)}')
         expect_screen(term, CLOSING + ['', 'PROMPT'], (3, 6),
                       f'{what}: the prompt after the end')

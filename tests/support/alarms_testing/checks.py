@@ -95,10 +95,14 @@ def wait_for_second(term, tj, timeout=10):
                     timeout, f'an alarm to draw second {tj}')
 
 
-def finish_cleanly(term, timeout=10):
+def finish_cleanly(term, timeout=10, what=None):
+    """Waits for the end: exit status 0 and the terminal's modes as found; `what` names the
+    case in the messages."""
     rc, before, after = term.finish(timeout)
-    check(rc == '0', term, f'exit status {rc}, expected 0')
-    check(before == after, term, f'terminal modes changed:\n  before {before}\n  after  {after}')
+    said = f'{what}: ' if what else ''
+    check(rc == '0', term, f'{said}exit status {rc}, expected 0')
+    check(before == after, term,
+          f'{said}terminal modes changed:\n  before {before}\n  after  {after}')
 
 
 def send_early_in_second(term, keys):
