@@ -68,7 +68,12 @@ if [[ -s $bundle && ! -e $kept ]] && ! installed ca-certificates; then
   mkdir -p "${kept%/*}" && cp "$bundle" "$kept"
 fi
 echo "Installing Debian packages: ${missing[*]}" >&2
-apt-get update -qq
+# Once is enough for the package lists, unless an architecture came in since: a caller that
+# installs in several steps names a file in DEPS_UPDATED_STAMP that marks the lists as fresh.
+if [[ ${#added[@]} -gt 0 || -z ${DEPS_UPDATED_STAMP:-} || ! -e ${DEPS_UPDATED_STAMP:-} ]]; then
+  apt-get update -qq
+  [[ -z ${DEPS_UPDATED_STAMP:-} ]] || touch "$DEPS_UPDATED_STAMP"
+fi
 # Only what the packages depend on: the stages list everything they use, and the recommended
 # extras (desktop services, codecs, fonts, documentation) are a third more to fetch and unpack.
 # dpkg's safe writes sync every file to disk before it takes its place, a wait for each of

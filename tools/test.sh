@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds and runs every test, one stage after another, as tools/stages.txt lists them; with
-# stage names, only those stages. As root it first installs the Debian packages they use.
+# stage names, only those stages. As root it installs the Debian packages they use.
 #   tools/test.sh                       every stage
 #   tools/test.sh ci tsan               just these two
 #   tools/test.sh --list [--packages]   the stages, with what each checks (or its packages)
+# The tests leave about half of the processors' time unused (they wait for real seconds, for
+# output, for browsers), so the installation and the builds run ahead of the stages, in the
+# background at the idle priority, which takes only what the tests leave; each stage waits
+# for its own packages and builds and shows their output when it starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A runs=() uses=() about=() group=()
+declare -A runs=() uses=() about=() group=() builds=()
 order=()
 trim() {
   local text=${1#"${1%%[![:space:]]*}"}
@@ -17,6 +21,10 @@ while IFS= read -r line; do
   [[ $line =~ ^[[:space:]]*(#|$) ]] && continue
   if [[ $line =~ ^@([a-z]+)\ =\ (.*)$ ]]; then
     group[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+    continue
+  fi
+  if [[ $line =~ ^builds\ ([a-z0-9-]+)\ =\ (.*)$ ]]; then
+    builds[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
     continue
   fi
   IFS='|' read -r name command packages text <<< "$line"
@@ -34,6 +42,9 @@ while IFS= read -r line; do
   about[$name]=$(trim "$text")
   order+=("$name")
 done < tools/stages.txt
+for name in "${order[@]}"; do
+  [[ ${runs[$name]} != preset\ * ]] || builds[$name]="${runs[$name]#preset } ${builds[$name]:-}"
+done
 
 if [[ ${1:-} == --list ]]; then
   for name in "${order[@]}"; do
@@ -46,6 +57,49 @@ if [[ ${1:-} == --list ]]; then
   exit 0
 fi
 
+# Ahead of the stages, in the background (started below): --packages installs every stage's
+# packages in turn; --builds configures and builds each preset once the packages of the first
+# stage that builds it are in. A file in the folder named marks each step as done or failed,
+# beside its log.
+if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
+  mode=$1 ahead=$2
+  shift 2
+  # Only the processors' time that the tests leave, and the disk's.
+  chrt --idle -p 0 $$ > /dev/null 2>&1 || renice -n 19 -p $$ > /dev/null 2>&1 || true
+  ionice -c 3 -p $$ > /dev/null 2>&1 || true
+  declare -A made=()
+  for name in "$@"; do
+    if [[ $mode == --packages ]]; then
+      [[ ! -e $ahead/stop ]] || exit 0
+      read -ra wanted <<< "${uses[$name]}"
+      if DEPS_UPDATED_STAMP=$ahead/lists tools/deps.sh "${wanted[@]}" \
+        > "$ahead/$name.packages.log" 2>&1; then
+        touch "$ahead/$name.packages"
+      else
+        touch "$ahead/$name.packages.failed"
+        exit 1
+      fi
+      continue
+    fi
+    for preset in ${builds[$name]:-}; do
+      [[ -z ${made[$preset]:-} ]] || continue
+      made[$preset]=1
+      until [[ -e $ahead/$name.packages ]]; do
+        [[ ! -e $ahead/$name.packages.failed && ! -e $ahead/stop ]] || exit 1
+        sleep 0.2
+      done
+      if { cmake --preset "$preset" > /dev/null && cmake --build --preset "$preset"; } \
+        > "$ahead/$preset.build.log" 2>&1; then
+        touch "$ahead/$preset.built"
+      else
+        touch "$ahead/$preset.built.failed"
+        exit 1
+      fi
+    done
+  done
+  exit 0
+fi
+
 selected=("$@")
 [[ $# -gt 0 ]] || selected=("${order[@]}")
 packages=()
@@ -54,12 +108,49 @@ for name in "${selected[@]}"; do
   read -ra more <<< "${uses[$name]}"
   packages+=("${more[@]}")
 done
-# Everything the chosen stages use, installed (as root) or named (as anyone else) before any
-# build.
-tools/deps.sh "${packages[@]}"
+# Anyone but root is told at once every package that is missing, and the command that
+# installs them.
+[[ $(id -u) -eq 0 ]] || tools/deps.sh "${packages[@]}"
+
+ahead=build/ahead
+rm -rf "$ahead"
+mkdir -p "$ahead"
+# Each in a session of its own, so that the builds stop with the stages, wherever they end;
+# but an installation under way is let finish, since dpkg stopped halfway leaves the
+# machine's packages broken.
+setsid tools/test.sh --packages "$ahead" "${selected[@]}" &
+installing=$!
+setsid tools/test.sh --builds "$ahead" "${selected[@]}" &
+building=$!
+stop_ahead() {
+  touch "$ahead/stop"
+  kill -TERM -- -"$building" 2> /dev/null || true
+  wait 2> /dev/null || true
+}
+trap stop_ahead EXIT
+
+# Waits for a step of the background and shows its log, once; fails where the step failed.
+declare -A shown=()
+await() {
+  local mark=$1 log=$2 pid=$3
+  until [[ -e $mark || -e $mark.failed ]]; do
+    if ! kill -0 "$pid" 2> /dev/null; then
+      [[ -e $mark || -e $mark.failed ]] && break
+      echo "test.sh: the background stopped before ${mark##*/}" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+  if [[ -z ${shown[$log]:-} ]]; then
+    shown[$log]=1
+    cat "$log"
+  fi
+  [[ -e $mark ]]
+}
 
 # Configures, builds and runs the tests of one preset, on every processor; ctest keeps the
-# busy threaded programs' runs apart by the processors each test says it uses.
+# busy threaded programs' runs apart by the processors each test says it uses. Built ahead,
+# the configure and the build find nothing to do.
 run_preset() {
   cmake --preset "$1" > /dev/null
   cmake --build --preset "$1"
@@ -70,9 +161,13 @@ report=()
 for name in "${selected[@]}"; do
   echo "== $name: ${about[$name]}"
   started=$SECONDS
+  await "$ahead/$name.packages" "$ahead/$name.packages.log" "$installing"
+  for preset in ${builds[$name]:-}; do
+    await "$ahead/$preset.built" "$ahead/$preset.build.log" "$building"
+  done
   (
     if [[ ${runs[$name]} == preset\ * ]]; then
-      run_preset "${runs[$name]#preset }"
+      ctest --preset "${runs[$name]#preset }" --parallel "$(nproc)"
     else
       eval "${runs[$name]}"
     fi
