@@ -6,9 +6,9 @@ usage: stage_times.py --commit C [--out PAGE] --column LABEL COMMAND LOG [LOG...
 Each --column is one setting (a machine, a number of processors): a label, the command that
 made its logs as it was typed, and one or more logs of that command's output, several runs
 of the same setting giving a range. A log is what tools/test.sh printed (every stage's
-"== NAME took N s" and the closing "== stages passed:"); run inside
-/work/shared/tools/fresh-machine it also ends in "== exit 0 after N s", and the time not
-spent in stages is then the Debian packages' installation and the fresh root's set-up. A
+"== NAME took N s", the closing "== stages passed:" and when the background had installed
+the packages and built the presets); run inside /work/shared/tools/fresh-machine it also
+ends in "== exit 0 after N s", and the time not spent in stages is the fresh root's set-up. A
 log of a run that did not pass is refused: its times say nothing of a passing suite.
 
   tools/test.sh 2>&1 | tee build/test.log
@@ -26,12 +26,14 @@ STARTED = re.compile(r'^== (\S+): ')
 TOOK = re.compile(r'^== (\S+) took (\d+) s$')
 CTEST_TOTAL = re.compile(r'^Total Test time \(real\) = +([\d.]+) sec')
 EXIT = re.compile(r'^== exit (\d+) after (\d+) s$')
+AHEAD = re.compile(r'^== ahead: packages in (\d+) s, builds in (\d+) s, from the start$')
 
 
 def read_log(path):
-    """{stage: (seconds, ctest's total or None)}, the stages in order, and the whole run's
-    seconds where the log has them."""
-    stages, order, total = {}, [], None
+    """{stage: (seconds, ctest's total or None)}, the stages in order, the whole run's
+    seconds where the log has them, and when the background had installed the packages and
+    built the presets, in seconds from the start of the stages, where the log has it."""
+    stages, order, total, ahead = {}, [], None, None
     current, tests = None, None
     passed = False
     with open(path, errors='replace') as f:
@@ -49,6 +51,8 @@ def read_log(path):
                 tests = (tests or 0) + float(m[1])
             elif line == '== stages passed:':
                 passed = True
+            elif m := AHEAD.match(line):
+                ahead = (int(m[1]), int(m[2]))
             elif m := EXIT.match(line):
                 if m[1] != '0':
                     sys.exit(f'{path}: the run ended with exit {m[1]}')
@@ -56,7 +60,7 @@ def read_log(path):
     if current or not passed:
         sys.exit(f'{path}: the run did not pass'
                  + (f' (stage {current} unfinished)' if current else ''))
-    return stages, order, total
+    return stages, order, total, ahead
 
 
 def span(values, unit=' s', digits=0):
@@ -81,8 +85,8 @@ def main():
             parser.error('--column takes a label, a command and at least one log')
         label, command, logs = item[0], item[1], item[2:]
         runs = [read_log(path) for path in logs]
-        for _, stages, _ in runs:
-            order += [s for s in stages if s not in order]
+        for _, names, _, _ in runs:
+            order += [s for s in names if s not in order]
         dates = {args.date} if args.date else {
             datetime.datetime.fromtimestamp(os.path.getmtime(p), datetime.timezone.utc)
             .strftime('%Y-%m-%d') for p in logs}
@@ -101,16 +105,18 @@ def main():
         lines.append(f'- **{label}**: `{command}`, {len(runs)} run{"s" if len(runs) > 1 else ""}, '
                      f'{", ".join(dates)}')
     lines += ['',
-              'Seconds from a stage\'s start to its end (its build, its tests and any package',
-              'it installs itself); in brackets, where the stage runs ctest, ctest\'s own total',
-              'for its tests. Several runs of one setting give a range.',
+              'The Debian packages are installed and the presets built ahead, in the background',
+              'at the idle priority, while the tests of earlier stages run. Seconds from a',
+              'stage\'s start to its end: any wait for its packages and builds, its tests; in',
+              'brackets, where the stage runs ctest, ctest\'s own total for its tests. Several',
+              'runs of one setting give a range.',
               '',
               '| stage | ' + ' | '.join(c[0] for c in columns) + ' |',
               '|---|' + '---:|' * len(columns)]
     for stage in order:
         cells = []
         for _, _, runs, _ in columns:
-            seen = [stages[stage] for stages, _, _ in runs if stage in stages]
+            seen = [stages[stage] for stages, _, _, _ in runs if stage in stages]
             if len(seen) < len(runs):
                 cells.append('–' if not seen else f'{span([s for s, _ in seen])} '
                              f'(in {len(seen)} of {len(runs)} runs)')
@@ -120,10 +126,14 @@ def main():
                 cell += f' ({span([t for _, t in seen], " s", 0)})'
             cells.append(cell)
         lines.append(f'| {stage} | ' + ' | '.join(cells) + ' |')
-    sums, wholes, setups = [], [], []
+    sums, wholes, setups, installed, built = [], [], [], [], []
     for _, _, runs, _ in columns:
-        sums.append(span([sum(s for s, _ in stages.values()) for stages, _, _ in runs]))
-        totals = [(t, sum(s for s, _ in stages.values())) for stages, _, t in runs]
+        sums.append(span([sum(s for s, _ in stages.values()) for stages, _, _, _ in runs]))
+        aheads = [a for _, _, _, a in runs]
+        known = all(a is not None for a in aheads)
+        installed.append(span([a[0] for a in aheads]) if known else '–')
+        built.append(span([a[1] for a in aheads]) if known else '–')
+        totals = [(t, sum(s for s, _ in stages.values())) for stages, _, t, _ in runs]
         if all(t is not None for t, _ in totals):
             wholes.append(span([t for t, _ in totals]))
             setups.append(span([t - s for t, s in totals]))
@@ -131,8 +141,14 @@ def main():
             wholes.append('–')
             setups.append('–')
     lines.append('| all stages | ' + ' | '.join(sums) + ' |')
+    if any(i != '–' for i in installed):
+        lines.append('| the packages installed, from the start of the stages | '
+                     + ' | '.join(installed) + ' |')
+        lines.append('| the presets built, from the start of the stages | '
+                     + ' | '.join(built) + ' |')
     if any(w != '–' for w in wholes):
-        lines.append('| installation and set-up | ' + ' | '.join(setups) + ' |')
+        lines.append('| the fresh root\'s set-up, before the stages | ' + ' | '.join(setups)
+                     + ' |')
         lines.append('| the whole run | ' + ' | '.join(wholes) + ' |')
     with open(args.out, 'w') as f:
         f.write('\n'.join(lines) + '\n')

@@ -112,6 +112,7 @@ done
 # installs them.
 [[ $(id -u) -eq 0 ]] || tools/deps.sh "${packages[@]}"
 
+began=$(date +%s)
 ahead=build/ahead
 rm -rf "$ahead"
 mkdir -p "$ahead"
@@ -122,8 +123,13 @@ setsid tools/test.sh --packages "$ahead" "${selected[@]}" &
 installing=$!
 setsid tools/test.sh --builds "$ahead" "${selected[@]}" &
 building=$!
+# Tests that need the processors to themselves stop these two meanwhile (python3 -m
+# alarms_testing.background); every stage's end resumes them, whatever happened.
+export ALARMS_BACKGROUND="$installing $building"
+resume_ahead() { kill -CONT -- -"$installing" -"$building" 2> /dev/null || true; }
 stop_ahead() {
   touch "$ahead/stop"
+  resume_ahead
   kill -TERM -- -"$building" 2> /dev/null || true
   wait 2> /dev/null || true
 }
@@ -165,14 +171,28 @@ for name in "${selected[@]}"; do
   for preset in ${builds[$name]:-}; do
     await "$ahead/$preset.built" "$ahead/$preset.build.log" "$building"
   done
+  status=0
   (
     if [[ ${runs[$name]} == preset\ * ]]; then
       ctest --preset "${runs[$name]#preset }" --parallel "$(nproc)"
     else
       eval "${runs[$name]}"
     fi
-  )
+  ) || status=$?
+  resume_ahead
+  [[ $status -eq 0 ]] || exit "$status"
   report+=("$(printf '%-14s %4d s' "$name" $((SECONDS - started)))")
   echo "== $name took $((SECONDS - started)) s"
 done
 printf '%s\n' "== stages passed:" "${report[@]}"
+# When the background was done, for the figures of the stage times.
+done_after() {
+  local newest=$began mark
+  for mark in "$@"; do
+    [[ ! -e $mark ]] || newest=$(($(stat -c %Y "$mark") > newest ? $(stat -c %Y "$mark") : newest))
+  done
+  echo $((newest - began))
+}
+shopt -s nullglob
+echo "== ahead: packages in $(done_after "$ahead"/*.packages) s, builds in" \
+  "$(done_after "$ahead"/*.built) s, from the start"
