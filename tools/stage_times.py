@@ -23,7 +23,8 @@ import re
 import sys
 
 STARTED = re.compile(r'^== (\S+): ')
-TOOK = re.compile(r'^== (\S+) took (\d+) s$')
+TOOK = re.compile(r'^== (\S+) took (\d+) s(?: \((\d+) s waiting for the background, then '
+                  r'processor time (\d+) s on (\d+) processors\))?$')
 CTEST_TOTAL = re.compile(r'^Total Test time \(real\) = +([\d.]+) sec')
 EXIT = re.compile(r'^== exit (\d+) after (\d+) s$')
 AHEAD = re.compile(r'^== ahead: packages in (\d+) s, builds in (\d+) s, from the start$')
@@ -42,17 +43,19 @@ def read_log(path):
             if m := TOOK.match(line):
                 if m[1] != current:
                     sys.exit(f'{path}: "{line}" without its stage\'s start')
-                stages[current] = (int(m[2]), tests)
+                ran = int(m[2]) - int(m[3] or 0)
+                busy = int(m[4]) / (ran * int(m[5])) if m[4] and ran > 0 else None
+                stages[current] = (int(m[2]), tests, busy)
                 order.append(current)
                 current = None
+            elif m := AHEAD.match(line):
+                ahead = (int(m[1]), int(m[2]))
             elif m := STARTED.match(line):
                 current, tests = m[1], None
             elif (m := CTEST_TOTAL.match(line)) and current:
                 tests = (tests or 0) + float(m[1])
             elif line == '== stages passed:':
                 passed = True
-            elif m := AHEAD.match(line):
-                ahead = (int(m[1]), int(m[2]))
             elif m := EXIT.match(line):
                 if m[1] != '0':
                     sys.exit(f'{path}: the run ended with exit {m[1]}')
@@ -108,8 +111,11 @@ def main():
               'The Debian packages are installed and the presets built ahead, in the background',
               'at the idle priority, while the tests of earlier stages run. Seconds from a',
               'stage\'s start to its end: any wait for its packages and builds, its tests; in',
-              'brackets, where the stage runs ctest, ctest\'s own total for its tests. Several',
-              'runs of one setting give a range.',
+              'brackets, where the stage runs ctest, ctest\'s own total for its tests; then how',
+              'busy the stage\'s own processes kept the processors once it ran (their processor',
+              'time over its seconds after the wait, on all processors): the rest is what the',
+              'background could have.',
+              'Several runs of one setting give a range.',
               '',
               '| stage | ' + ' | '.join(c[0] for c in columns) + ' |',
               '|---|' + '---:|' * len(columns)]
@@ -118,22 +124,24 @@ def main():
         for _, _, runs, _ in columns:
             seen = [stages[stage] for stages, _, _, _ in runs if stage in stages]
             if len(seen) < len(runs):
-                cells.append('–' if not seen else f'{span([s for s, _ in seen])} '
+                cells.append('–' if not seen else f'{span([s for s, _, _ in seen])} '
                              f'(in {len(seen)} of {len(runs)} runs)')
                 continue
-            cell = span([s for s, _ in seen])
-            if all(t is not None for _, t in seen):
-                cell += f' ({span([t for _, t in seen], " s", 0)})'
+            cell = span([s for s, _, _ in seen])
+            if all(t is not None for _, t, _ in seen):
+                cell += f' ({span([t for _, t, _ in seen], " s", 0)})'
+            if all(b is not None for _, _, b in seen):
+                cell += f', {span([100 * b for _, _, b in seen], " %", 0)}'
             cells.append(cell)
         lines.append(f'| {stage} | ' + ' | '.join(cells) + ' |')
     sums, wholes, setups, installed, built = [], [], [], [], []
     for _, _, runs, _ in columns:
-        sums.append(span([sum(s for s, _ in stages.values()) for stages, _, _, _ in runs]))
+        sums.append(span([sum(s for s, _, _ in stages.values()) for stages, _, _, _ in runs]))
         aheads = [a for _, _, _, a in runs]
         known = all(a is not None for a in aheads)
         installed.append(span([a[0] for a in aheads]) if known else '–')
         built.append(span([a[1] for a in aheads]) if known else '–')
-        totals = [(t, sum(s for s, _ in stages.values())) for stages, _, t, _ in runs]
+        totals = [(t, sum(s for s, _, _ in stages.values())) for stages, _, t, _ in runs]
         if all(t is not None for t, _ in totals):
             wholes.append(span([t for t, _ in totals]))
             setups.append(span([t - s for t, s in totals]))

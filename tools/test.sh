@@ -163,6 +163,16 @@ run_preset() {
   ctest --preset "$1" --parallel "$(nproc)"
 }
 
+# The processor time of this shell's finished children so far, in seconds, into REPLY: across
+# a stage, its own, since the background is reaped only at the end. Not in a command
+# substitution, whose subshell would count only its own children.
+children_seconds() {
+  times > "$ahead/times"
+  REPLY=$(awk 'NR == 2 {
+    for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] }
+    printf "%.3f", total }' "$ahead/times")
+}
+
 report=()
 for name in "${selected[@]}"; do
   echo "== $name: ${about[$name]}"
@@ -171,6 +181,9 @@ for name in "${selected[@]}"; do
   for preset in ${builds[$name]:-}; do
     await "$ahead/$preset.built" "$ahead/$preset.build.log" "$building"
   done
+  waited=$((SECONDS - started))
+  children_seconds
+  used=$REPLY
   status=0
   (
     if [[ ${runs[$name]} == preset\ * ]]; then
@@ -181,8 +194,10 @@ for name in "${selected[@]}"; do
   ) || status=$?
   resume_ahead
   [[ $status -eq 0 ]] || exit "$status"
+  children_seconds
   report+=("$(printf '%-14s %4d s' "$name" $((SECONDS - started)))")
-  echo "== $name took $((SECONDS - started)) s"
+  echo "== $name took $((SECONDS - started)) s ($waited s waiting for the background, then" \
+    "processor time $(awk "BEGIN { printf \"%.0f\", $REPLY - $used }") s on $(nproc) processors)"
 done
 printf '%s\n' "== stages passed:" "${report[@]}"
 # When the background was done, for the figures of the stage times.
