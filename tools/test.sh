@@ -64,7 +64,11 @@ fi
 if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
   mode=$1 ahead=$2
   shift 2
-  # Only the processors' time that the tests leave, and the disk's.
+  # Only the processors' time that the tests leave, and the disk's. A session of its own is
+  # also a scheduling group of its own where the kernel groups by session (autogroup), shared
+  # fairly with each other group whatever its processes' priority: that group gets nice 19, or
+  # it takes half of two processors from the tests (a page's seconds came 0.6 s late).
+  echo 19 2> /dev/null > "/proc/$$/autogroup" || true
   chrt --idle -p 0 $$ > /dev/null 2>&1 || renice -n 19 -p $$ > /dev/null 2>&1 || true
   ionice -c 3 -p $$ > /dev/null 2>&1 || true
   declare -A made=()
