@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-declare -A runs=() uses=() about=() group=() builds=()
+declare -A runs=() uses=() about=() group=() builds=() prepares=()
 order=()
 trim() {
   local text=${1#"${1%%[![:space:]]*}"}
@@ -25,6 +25,10 @@ while IFS= read -r line; do
   fi
   if [[ $line =~ ^builds\ ([a-z0-9-]+)\ =\ (.*)$ ]]; then
     builds[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+    continue
+  fi
+  if [[ $line =~ ^prepare\ ([a-z0-9-]+)\ =\ (.*)$ ]]; then
+    prepares[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
     continue
   fi
   IFS='|' read -r name command packages text <<< "$line"
@@ -59,8 +63,8 @@ fi
 
 # Ahead of the stages, in the background (started below): --packages installs every stage's
 # packages in turn; --builds configures and builds each preset once the packages of the first
-# stage that builds it are in. A file in the folder named marks each step as done or failed,
-# beside its log.
+# stage that builds it are in, then runs the stage's preparation, if it names one. A file in
+# the folder named marks each step as done or failed, beside its log.
 if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
   mode=$1 ahead=$2
   shift 2
@@ -85,13 +89,14 @@ if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
       fi
       continue
     fi
+    [[ -n ${builds[$name]:-}${prepares[$name]:-} ]] || continue
+    until [[ -e $ahead/$name.packages ]]; do
+      [[ ! -e $ahead/$name.packages.failed && ! -e $ahead/stop ]] || exit 1
+      sleep 0.2
+    done
     for preset in ${builds[$name]:-}; do
       [[ -z ${made[$preset]:-} ]] || continue
       made[$preset]=1
-      until [[ -e $ahead/$name.packages ]]; do
-        [[ ! -e $ahead/$name.packages.failed && ! -e $ahead/stop ]] || exit 1
-        sleep 0.2
-      done
       if { cmake --preset "$preset" > /dev/null && cmake --build --preset "$preset"; } \
         > "$ahead/$preset.build.log" 2>&1; then
         touch "$ahead/$preset.built"
@@ -100,6 +105,14 @@ if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
         exit 1
       fi
     done
+    if [[ -n ${prepares[$name]:-} ]]; then
+      if bash -c "${prepares[$name]}" > "$ahead/$name.prepare.log" 2>&1; then
+        touch "$ahead/$name.prepared"
+      else
+        touch "$ahead/$name.prepared.failed"
+        exit 1
+      fi
+    fi
   done
   exit 0
 fi
@@ -167,14 +180,11 @@ run_preset() {
   ctest --preset "$1" --parallel "$(nproc)"
 }
 
-# The processor time of this shell's finished children so far, in seconds, into REPLY: across
-# a stage, its own, since the background is reaped only at the end. Not in a command
-# substitution, whose subshell would count only its own children.
-children_seconds() {
-  times > "$ahead/times"
-  REPLY=$(awk 'NR == 2 {
-    for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] }
-    printf "%.3f", total }' "$ahead/times")
+# The processor time of a stage and of all it ran, in seconds, from what `times` wrote at its
+# end; not this shell's, whose finished children include the background once that is done.
+stage_seconds() {
+  awk '{ for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); total += t[1] * 60 + t[2] } }
+    END { printf "%.0f", total }' "$1"
 }
 
 report=()
@@ -185,23 +195,25 @@ for name in "${selected[@]}"; do
   for preset in ${builds[$name]:-}; do
     await "$ahead/$preset.built" "$ahead/$preset.build.log" "$building"
   done
+  [[ -z ${prepares[$name]:-} ]] ||
+    await "$ahead/$name.prepared" "$ahead/$name.prepare.log" "$building"
   waited=$((SECONDS - started))
-  children_seconds
-  used=$REPLY
-  status=0
+  # A failure ends this script (set -e), whose exit resumes and stops the background; the
+  # stage's own processor time is what the outer subshell's `times` counts of the inner one.
   (
-    if [[ ${runs[$name]} == preset\ * ]]; then
-      ctest --preset "${runs[$name]#preset }" --parallel "$(nproc)"
-    else
-      eval "${runs[$name]}"
-    fi
-  ) || status=$?
+    (
+      if [[ ${runs[$name]} == preset\ * ]]; then
+        ctest --preset "${runs[$name]#preset }" --parallel "$(nproc)"
+      else
+        eval "${runs[$name]}"
+      fi
+    )
+    times > "$ahead/$name.times"
+  )
   resume_ahead
-  [[ $status -eq 0 ]] || exit "$status"
-  children_seconds
   report+=("$(printf '%-14s %4d s' "$name" $((SECONDS - started)))")
   echo "== $name took $((SECONDS - started)) s ($waited s waiting for the background, then" \
-    "processor time $(awk "BEGIN { printf \"%.0f\", $REPLY - $used }") s on $(nproc) processors)"
+    "processor time $(stage_seconds "$ahead/$name.times") s on $(nproc) processors)"
 done
 printf '%s\n' "== stages passed:" "${report[@]}"
 # When the background was done, for the figures of the stage times.

@@ -36,21 +36,6 @@ deb_files() { dpkg-deb --fsys-tarfile "$1" | tar -t | grep -v '/$'; }
 # The names of the packages a .deb depends on, one a line.
 depends_names() { dpkg-deb -f "$1" Depends | sed 's/([^)]*)//g; s/[ |]//g' | tr ',' '\n' | sort; }
 
-# A minimal Debian 11 (glibc 2.31) in build/debian11-root, made once by debootstrap from the
-# mirror apt uses here, then kept.
-debian11_root() {
-  local root=build/debian11-root mirror
-  [[ -e $root/.complete ]] && return 0
-  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources 2> /dev/null | grep -v security |
-    head -1)
-  mirror=${mirror:-http://deb.debian.org/debian}
-  rm -rf "$root"
-  echo "debootstrap of Debian 11 into $root from $mirror ..."
-  debootstrap --variant=minbase bullseye "$root" "$mirror" > build/debian11-root.log 2>&1 ||
-    { tail -20 build/debian11-root.log >&2; return 1; }
-  touch "$root/.complete"
-}
-
 # Each preset packed twice, the second time into repack/: the two must be the same bytes.
 pack_twice() {
   local preset file
@@ -234,7 +219,8 @@ run_in_debian11() {
     echo "not root: the programs of $tgz are not run in a Debian 11 root (chroot needs root)"
     return 0
   fi
-  debian11_root
+  # Made ahead, in the background, when tools/test.sh runs this stage; else now.
+  tools/stages/debian11-root.sh
   rm -rf build/debian11-root/opt/"$archive"
   tar -xzf "$tgz" -C build/debian11-root/opt
   echo "Debian $(cat build/debian11-root/etc/debian_version) root: programs of $tgz"
