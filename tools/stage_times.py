@@ -31,7 +31,8 @@ AHEAD = re.compile(r'^== ahead: packages in (\d+) s, builds in (\d+) s, from the
 
 
 def read_log(path):
-    """{stage: (seconds, ctest's total or None)}, the stages in order, the whole run's
+    """{stage: (seconds, ctest's total or None, the share of the processors its own
+    processes kept busy once it ran, or None)}, the stages in order, the whole run's
     seconds where the log has them, and when the background had installed the packages and
     built the presets, in seconds from the start of the stages, where the log has it."""
     stages, order, total, ahead = {}, [], None, None
