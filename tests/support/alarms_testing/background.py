@@ -14,7 +14,7 @@ import sys
 
 def main():
     if len(sys.argv) != 2 or sys.argv[1] not in ('stop', 'resume'):
-        sys.exit(__doc__.strip().splitlines()[2])
+        sys.exit(next(line for line in __doc__.splitlines() if line.startswith('usage:')))
     sent = signal.SIGSTOP if sys.argv[1] == 'stop' else signal.SIGCONT
     for group in os.environ.get('ALARMS_BACKGROUND', '').split():
         try:
