@@ -68,9 +68,8 @@ def read_log(path):
 
 
 def span(values, unit=' s', digits=0):
-    low, high = min(values), max(values)
-    text = f'{low:,.{digits}f}' if low == high else f'{low:,.{digits}f}–{high:,.{digits}f}'
-    return text + unit
+    low, high = (f'{v:,.{digits}f}' for v in (min(values), max(values)))
+    return (low if low == high else f'{low}–{high}') + unit
 
 
 def main():
