@@ -65,9 +65,25 @@ fi
 # packages in turn; --builds configures and builds each preset once the packages of the first
 # stage that builds it are in, then runs the stage's preparation, if it names one. A file in
 # the folder named marks each step as done or failed, beside its log.
+# Configures and builds one preset; built ahead, a second time finds nothing to do.
+build_preset() {
+  cmake --preset "$1" > /dev/null && cmake --build --preset "$1"
+}
+
 if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
   mode=$1 ahead=$2
   shift 2
+  # Runs one step into its log and marks it done, or failed, which ends this part.
+  step() {
+    local mark=$1 log=$2
+    shift 2
+    if "$@" > "$log" 2>&1; then
+      touch "$mark"
+    else
+      touch "$mark.failed"
+      exit 1
+    fi
+  }
   # Only the processors' time that the tests leave, and the disk's. A session of its own is
   # also a scheduling group of its own where the kernel groups by session (autogroup), shared
   # fairly with each other group whatever its processes' priority: that group gets nice 19, or
@@ -80,13 +96,8 @@ if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
     if [[ $mode == --packages ]]; then
       [[ ! -e $ahead/stop ]] || exit 0
       read -ra wanted <<< "${uses[$name]}"
-      if DEPS_UPDATED_STAMP=$ahead/lists tools/deps.sh "${wanted[@]}" \
-        > "$ahead/$name.packages.log" 2>&1; then
-        touch "$ahead/$name.packages"
-      else
-        touch "$ahead/$name.packages.failed"
-        exit 1
-      fi
+      DEPS_UPDATED_STAMP=$ahead/lists \
+        step "$ahead/$name.packages" "$ahead/$name.packages.log" tools/deps.sh "${wanted[@]}"
       continue
     fi
     [[ -n ${builds[$name]:-}${prepares[$name]:-} ]] || continue
@@ -97,22 +108,10 @@ if [[ ${1:-} == --packages || ${1:-} == --builds ]]; then
     for preset in ${builds[$name]:-}; do
       [[ -z ${made[$preset]:-} ]] || continue
       made[$preset]=1
-      if { cmake --preset "$preset" > /dev/null && cmake --build --preset "$preset"; } \
-        > "$ahead/$preset.build.log" 2>&1; then
-        touch "$ahead/$preset.built"
-      else
-        touch "$ahead/$preset.built.failed"
-        exit 1
-      fi
+      step "$ahead/$preset.built" "$ahead/$preset.build.log" build_preset "$preset"
     done
-    if [[ -n ${prepares[$name]:-} ]]; then
-      if bash -c "${prepares[$name]}" > "$ahead/$name.prepare.log" 2>&1; then
-        touch "$ahead/$name.prepared"
-      else
-        touch "$ahead/$name.prepared.failed"
-        exit 1
-      fi
-    fi
+    [[ -z ${prepares[$name]:-} ]] ||
+      step "$ahead/$name.prepared" "$ahead/$name.prepare.log" bash -c "${prepares[$name]}"
   done
   exit 0
 fi
@@ -172,11 +171,9 @@ await() {
 }
 
 # Configures, builds and runs the tests of one preset, on every processor; ctest keeps the
-# busy threaded programs' runs apart by the processors each test says it uses. Built ahead,
-# the configure and the build find nothing to do.
+# busy threaded programs' runs apart by the processors each test says it uses.
 run_preset() {
-  cmake --preset "$1" > /dev/null
-  cmake --build --preset "$1"
+  build_preset "$1"
   ctest --preset "$1" --parallel "$(nproc)"
 }
 
@@ -218,10 +215,8 @@ done
 printf '%s\n' "== stages passed:" "${report[@]}"
 # When the background was done, for the figures of the stage times.
 done_after() {
-  local newest=$began mark
-  for mark in "$@"; do
-    [[ ! -e $mark ]] || newest=$(($(stat -c %Y "$mark") > newest ? $(stat -c %Y "$mark") : newest))
-  done
+  local newest
+  newest=$({ echo "$began"; [[ $# -eq 0 ]] || stat -c %Y "$@"; } | sort -n | tail -1)
   echo $((newest - began))
 }
 shopt -s nullglob
