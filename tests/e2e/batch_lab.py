@@ -6,10 +6,11 @@ usage: batch_lab.py BATCH [PROGRAM...]
 
 Runs `wine cmd /c BATCH` in the batch file's folder, or, with PROGRAM given, in a new folder
 that holds the batch file and the programs side by side, as the .zip has them. Checks that the
-file has Windows line ends and that each of the four programs (cmake/programs.cmake) is running
-once, from that folder; then ends their input, which lets each run its alarms and end by itself,
-and waits until Wine's server has gone, so that nothing stays behind. Wine's environment
-(WINEPREFIX and the like) is taken as it is.
+file has Windows line ends and that each program of cmake/programs.cmake is running once, from
+that folder; then ends their input, which lets each run its alarms and end by itself, and waits
+until Wine's server has gone, so that nothing stays behind. Only the processes of this run
+count: Wine hands the environment on to the programs that cmd starts, and this run's carries
+a mark of its own. Wine's environment (WINEPREFIX and the like) is taken as it is.
 """
 
 import os
@@ -27,8 +28,9 @@ START_TIMEOUT = 60
 RUN_TIMEOUT = 40
 
 
-def running_from(folder, names):
-    """{name: [pid]} of the Wine processes running NAME.exe from `folder`."""
+def running_from(folder, names, mark):
+    """{name: [pid]} of the Wine processes of this run (`mark` in their environment) running
+    NAME.exe from `folder`."""
     # Wine shows a program's command line as Windows has it: Z: is the Unix root.
     where = 'Z:' + folder.replace('/', '\\') + '\\'
     found = {name: [] for name in names}
@@ -38,6 +40,9 @@ def running_from(folder, names):
         try:
             with open(f'/proc/{entry}/cmdline', 'rb') as f:
                 argv = f.read().decode('utf-8', 'replace').split('\0')
+            with open(f'/proc/{entry}/environ', 'rb') as f:
+                if mark not in f.read().split(b'\0'):
+                    continue
         except OSError:
             continue
         for name in names:
@@ -68,18 +73,21 @@ def main():
             shutil.copy(path, folder)
     started = time.monotonic()
     found = {}
+    run = f'{os.getpid()}-{time.time_ns()}'
+    mark = f'ALARMS_LAB_RUN={run}'.encode()
     # Without a display Wine gives the programs cmd's own input and output: input that stays
     # open holds each at its title, and output to a file lets cmd end before they do.
     errors = tempfile.TemporaryFile()
     cmd = subprocess.Popen(['wine', 'cmd', '/c', os.path.basename(batch)], cwd=folder,
-                           stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=errors)
+                           env=dict(os.environ, ALARMS_LAB_RUN=run), stdin=subprocess.PIPE,
+                           stdout=subprocess.DEVNULL, stderr=errors)
     try:
         rc = cmd.wait(timeout=60)
         if rc != 0:
             errors.seek(0)
             fail(f'wine cmd /c ended with status {rc}: {errors.read()[-2000:]!r}')
         while time.monotonic() - started < START_TIMEOUT:
-            found = running_from(folder, names)
+            found = running_from(folder, names, mark)
             if all(found.values()):
                 break
             time.sleep(0.2)
@@ -92,9 +100,9 @@ def main():
         # each program runs its alarms and ends by itself.
         cmd.stdin.close()
         end = time.monotonic() + RUN_TIMEOUT
-        while any(running_from(folder, names).values()) and time.monotonic() < end:
+        while any(running_from(folder, names, mark).values()) and time.monotonic() < end:
             time.sleep(0.2)
-        left = {name: pids for name, pids in running_from(folder, names).items() if pids}
+        left = {name: pids for name, pids in running_from(folder, names, mark).items() if pids}
         try:
             subprocess.run(['wineserver', '-w'], timeout=30)
         except subprocess.TimeoutExpired:
@@ -107,7 +115,7 @@ def main():
             shutil.rmtree(folder, ignore_errors=True)
         if left:
             fail(f'still running {RUN_TIMEOUT} s after the end of their input: {left}')
-    print(f'ok: the batch file started the four programs ({time.monotonic() - started:.1f} s)')
+    print(f'ok: the batch file started each of the {len(names)} programs once ({time.monotonic() - started:.1f} s)')
 
 
 if __name__ == '__main__':

@@ -19,7 +19,8 @@ from timing import full_run
 
 
 # The run starts this many seconds before the calendar second that no longer fits the low 31
-# or 32 bits, so the alarms count through it.
+# or 32 bits, so the alarms count through it. The clock stands at its start until the alarms
+# have all drawn their first second, so however late their threads start, they count from it.
 LEAD = 4
 
 
@@ -27,8 +28,10 @@ def shifted_run(program, boundary):
     """The whole run under the preloaded clock, starting LEAD seconds before `boundary`."""
     with tempfile.TemporaryDirectory(prefix='alarms-clock-') as folder:
         log = os.path.join(folder, 'clock.log')
+        hold = os.path.join(folder, 'hold')
+        open(hold, 'w').close()
         full_run(program, env={'SHIFTED_CLOCK_START': str(boundary - LEAD),
-                               'SHIFTED_CLOCK_LOG': log})
+                               'SHIFTED_CLOCK_LOG': log, 'SHIFTED_CLOCK_HOLD': hold})
         notes = []
         if os.path.exists(log):
             with open(log) as f:

@@ -161,8 +161,7 @@ def garbled_threads(task, name, runs):
     found = 0
     for number in range(1, (runs or TRIES) + 1):
         term = run_program(program)
-        shown = redraws(term.data(), term.offsets())
-        checks.check_bells(term, checks.start_second(shown), sorted(WAKE))
+        checks.check_bells(term, sorted(WAKE))
         redrawn, garbled, seen = garbles(term)
         print(f'run {number}: {garbled} of {redrawn} redraws not one whole status line, '
               f'{len(seen)} of them on view for {ON_VIEW} s or longer')
@@ -227,7 +226,7 @@ def alarm_4_first(task, runs):
             first = max([first] + times)
         print(f'run {number}: redraws of alarms 4, 0, 1, 2, 3:',
               [len([1 for _, idx, _ in shown if idx == n]) for n in order])
-        checks.check_bells(term, checks.start_second(shown), due)
+        checks.check_bells(term, due)
 
 
 TASKS = {'1': lock_released_early, '2': lock_taken_out, '3': alarm_4_first}

@@ -14,7 +14,6 @@ input is left, without waiting, as the next reader would.
 import os
 import select
 import threading
-import time
 
 from alarms_testing.checks import (check, expect_screen, finish_cleanly, main, side_by_side,
                                    start, wait_for_second)
@@ -30,9 +29,8 @@ def keys_queued(program):
     sent = len(term.data())
     term.send('q')
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
-    prompt_at = time.time()
-    finish_cleanly(term, timeout=2)
-    check(time.time() - prompt_at < 1.5, term, 'the queued key did not end the closing wait')
+    # No other key comes: without the queued one the program would wait on past the timeout.
+    finish_cleanly(term, 10, 'the queued key ending the closing wait')
     check(b'q' not in term.data()[sent:], term, 'the key typed during the alarms was echoed')
 
 
@@ -42,7 +40,7 @@ def arrow_key(program):
     term.send('\x1b[A')
     wait_for_second(term, 0)
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
-    finish_cleanly(term, timeout=2)
+    finish_cleanly(term, 10, 'the arrow key\'s next byte ending the closing wait')
 
 
 # After the program, reads for 0.3 s whatever input is there or comes, as the shell's next read
@@ -177,14 +175,14 @@ def key_run(program, title_key, closing_key, wrapper=KEYS_WRAPPER, during=None):
         term.wait_for_text('Beendigung mit bel. Taste', 30, f'{what}: the closing prompt')
         if closing_key is None:
             check(title_key in ESCAPE_KEYS, term, f'{what}: the run needs a closing key')
-            term.wait_until(lambda: term.eof, 3,
+            term.wait_until(lambda: term.eof, 10,
                             f'{what}: the second code of the title key to end the closing wait')
         else:
             term.pump(0.5)
             check(not term.eof, term,
                   f'{what}: the program ended without a key at the closing prompt')
             term.send(ALL_KEYS[closing_key])
-        finish_cleanly(term, 3, what)
+        finish_cleanly(term, 10, what)
         left = left_for_next_reader(term)
         check(left == b'', term, f'{what}: left for the next reader: {visible(left)}')
         expect_screen(term, CLOSING + ['', 'PROMPT'], (3, 6),
@@ -212,7 +210,7 @@ def umlaut_key(program):
     term.pump(0.5)
     check(not term.eof, term, 'the program ended without a key at the closing prompt')
     term.send('x')
-    finish_cleanly(term, timeout=3)
+    finish_cleanly(term, 10, 'the key at the closing prompt ending the run')
 
 
 SCENARIOS = {f.__name__: f for f in [keys_queued, arrow_key, typed_blind, paste_at_title,

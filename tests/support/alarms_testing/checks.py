@@ -10,6 +10,7 @@ real one, and every timing check is made in the program's seconds.
 import concurrent.futures
 import math
 import os
+import re
 import shlex
 import sys
 import time
@@ -17,18 +18,19 @@ import time
 import pyte
 
 from . import programs
-from .screen import CLEAR, CLOSING, SHOWN, TITLE, WAKE, status_text, whole_line
+from .screen import CLEAR, CLOSING, SHOWN, STATUS, TITLE, WAKE, status_text, whole_line
 from .stream import bells, redraws
 from .terminal import COLS, ROWS, Failure, Terminal, visible
 
 # How many of the program's seconds pass in a real one: the preloaded clock's rate.
 RATE = int(os.environ.get('SHIFTED_CLOCK_RATE', '1'))
 
-# How far a bell may come after the second it belongs to, in the program's seconds. Generous,
-# because the checks run in parallel with other busy programs; the benchmark measures the real
-# figures. A busy machine's hold on a process counts RATE times over on the fast clock, and a
-# bell still stays short of the next second.
-LATE = 0.5 if RATE == 1 else 0.8
+# How far a bell may come after the second it belongs to, on the real clock, in seconds.
+# Generous, because the checks run in parallel with other busy programs; the benchmark measures
+# the real figures. On the fast clock a bell is judged by where it stands in the output instead
+# (bell_order_fault), since there the test's reader, held by a busy machine, can take a chunk
+# later than a program second after it was written.
+LATE = 0.5
 
 
 class Program:
@@ -122,13 +124,49 @@ def start_second(shown):
     return math.floor(program_time(first_one)) - 1
 
 
-def check_bells(term, start_at, due):
-    rang = [program_time(t) - start_at for t in bells(term.data(), term.offsets())]
-    check(len(rang) == len(due), term, f'{len(rang)} bells, expected {len(due)}')
+def check_bells(term, due):
+    """The bells, due at the seconds `due` in the order they ring. On the real clock each comes
+    within LATE of its second by arrival time; on the fast clock each stands in the output
+    right after its alarm's last redraw, before any redraw of a later second."""
+    data = term.data()
+    marks = bells(data, term.offsets())
+    check(len(marks) == len(due), term, f'{len(marks)} bells, expected {len(due)}')
+    if RATE > 1:
+        fault = bell_order_fault(data, due)
+        check(fault is None, term, fault)
+        return
+    start_at = start_second(redraws(data, term.offsets()))
+    rang = [program_time(t) - start_at for t in marks]
     late = [round(t - d, 3) for t, d in zip(rang, due)]
     print('bells after the start (s):', [round(t, 3) for t in rang])
     check(all(-0.05 <= x <= LATE for x in late), term,
           f'bells due at {due} s came {late} s late')
+
+
+def bell_order_fault(data, due):
+    """What is wrong with where the bells stand among the redraws, or None. An alarm rings
+    right after its last redraw, which shows the first second it read at or past its wake
+    time; so the k-th bell follows the k-th alarm to draw its last, which shows a second of at
+    least due[k], and comes before any redraw of a later second than that one. The order of the
+    prints is the program's own, whenever a reader happens to take them."""
+    shown = [(m.start(), int(m.group(1)), int(m.group(2))) for m in STATUS.finditer(data)]
+    last = {}  # alarm: (position, second, alarm) of its last redraw
+    for position, idx, tj in shown:
+        last[idx] = (position, tj, idx)
+    finished = sorted(last.values())
+    rung = [m.start() for m in re.finditer(rb'\a', data)]
+    if len(finished) != len(due):
+        return f'{len(finished)} alarms drew, expected {len(due)}'
+    for k, (bell, (drawn_at, tj, idx), want) in enumerate(zip(rung, finished, due)):
+        what = f'bell {k + 1} of {len(due)} (due at {want} s, at byte {bell})'
+        if tj < want:
+            return f'{what}: alarm {idx}, number {k + 1} to finish, last drew {tj} s'
+        if bell < drawn_at:
+            return f'{what} came before the last redraw of its alarm (byte {drawn_at})'
+        later = sorted({s for p, _, s in shown if p < bell and s > tj})
+        if later:
+            return f'{what} came after redraws of {later[:5]} s, its alarm\'s last showed {tj} s'
+    return None
 
 
 def check_whole_lines(term, begin, end):
@@ -199,9 +237,9 @@ def check_alarms(term, program, whole_lines=True, slow_start=False):
     fault = drawing_fault(by_alarm, program.sequential, slow_start)
     check(fault is None, term, fault)
     if program.sequential:
-        check_bells(term, start_at, [5, 10, 15, 15, 15])
+        check_bells(term, [5, 10, 15, 15, 15])
     else:
-        check_bells(term, start_at, sorted(WAKE))
+        check_bells(term, sorted(WAKE))
         if program.display_lock and whole_lines:
             phase_begin = data.index(CLEAR) + len(CLEAR)  # main's clear, then the redraws
             phase_end = data.rindex(CLEAR)
@@ -247,11 +285,24 @@ def main(scenarios, usage):
     print(f'ok {args[1]} ({time.monotonic() - started:.1f} s)')
 
 
+def release_clock(term, program, hold):
+    """Lets the held clock run (SHIFTED_CLOCK_HOLD) once every alarm that starts at once has
+    drawn its second 0: the sequential program's first, or each threaded one's. The alarms
+    then count from the clock's first second, however long their threads took to start."""
+    first = {0} if program.sequential else set(range(len(WAKE)))
+    term.wait_until(lambda: first <= {idx for _, idx, tj in redraws(term.data(), term.offsets())
+                                      if tj == 0},
+                    30, f'alarms {sorted(first)} to draw second 0 on the held clock')
+    os.remove(hold)
+
+
 def run_to_closing(program, env=None):
     """A whole run up to its closing prompt, started by a key early in a second: the terminal,
     with the closing screen checked and the program still waiting for its key."""
     term = start(program, env=env)
     send_early_in_second(term, ' ')
+    if 'SHIFTED_CLOCK_HOLD' in (env or {}):
+        release_clock(term, program, env['SHIFTED_CLOCK_HOLD'])
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
     if RATE > 1:
         check(os.path.exists(env['SHIFTED_CLOCK_LOG']), term, f'SHIFTED_CLOCK_RATE is {RATE}, '
