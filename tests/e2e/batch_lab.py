@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 
+from alarms_testing import folders
 from alarms_testing.programs import programs
 
 # Starting four programs in a warm prefix takes a second or two; a cold one, far longer.
@@ -68,7 +69,7 @@ def main():
 
     folder = os.path.dirname(batch)
     if len(sys.argv) > 2:
-        folder = tempfile.mkdtemp(prefix='alarms-lab-')
+        folder = folders.make('alarms-lab-')
         for path in [batch] + sys.argv[2:]:
             shutil.copy(path, folder)
     started = time.monotonic()

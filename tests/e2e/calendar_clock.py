@@ -11,8 +11,8 @@ SHIFTED_CLOCK_LOG where it notes each second it hands out.
 """
 
 import os
-import tempfile
 
+from alarms_testing import folders
 from alarms_testing.checks import main
 from alarms_testing.terminal import Failure
 from timing import full_run
@@ -26,7 +26,7 @@ LEAD = 4
 
 def shifted_run(program, boundary):
     """The whole run under the preloaded clock, starting LEAD seconds before `boundary`."""
-    with tempfile.TemporaryDirectory(prefix='alarms-clock-') as folder:
+    with folders.folder('alarms-clock-') as folder:
         log = os.path.join(folder, 'clock.log')
         hold = os.path.join(folder, 'hold')
         open(hold, 'w').close()

@@ -17,9 +17,9 @@ import os
 import select
 import shlex
 import subprocess
-import tempfile
 import time
 
+from alarms_testing import folders
 from alarms_testing.checks import (RATE, Failure, check, check_alarms, finish_cleanly, main,
                                    run_to_closing, send_early_in_second)
 from alarms_testing.screen import CLEAR, CLOSING_BYTES, TITLE_BYTES
@@ -32,7 +32,7 @@ def full_run(program, env=None):
     if program.wine:
         raise Failure("under Wine the console's rendering is checked: wine_console.py full_run")
     if RATE > 1 and 'SHIFTED_CLOCK_LOG' not in (env or {}):
-        with tempfile.TemporaryDirectory(prefix='alarms-clock-') as folder:
+        with folders.folder('alarms-clock-') as folder:
             log = os.path.join(folder, 'clock.log')
             full_run(program, dict(env or {}, SHIFTED_CLOCK_LOG=log))
         return

@@ -4,20 +4,18 @@ Every chunk read from the terminal is stamped with the wall-clock time it arrive
 checks can be made against true second boundaries. pyte renders the same bytes into a screen.
 """
 
-import atexit
 import gc
 import os
 import select
 import shlex
-import shutil
 import signal
 import subprocess
-import tempfile
 import time
 
 import pexpect
 import pyte
 
+from . import folders
 from .screen import HOME
 from .stream import offsets_of
 
@@ -64,10 +62,14 @@ class Recording:
 
 class Terminal(Recording):
     def __init__(self, argv, shell=None, env=None, snapshots=False, render=True):
-        self.dir = tempfile.mkdtemp(prefix='alarms-e2e-')
-        atexit.register(shutil.rmtree, self.dir, True)
+        self.dir = folders.make('alarms-e2e-')
+        # Whatever runs on this terminal carries the mark, by which a signal that ends the
+        # test ends it too, wherever it has gone; set before it starts.
+        mark = f'ALARMS_TERMINAL={os.path.basename(self.dir)}'
+        self.forget = folders.on_end(lambda: folders.end_marked(mark.encode()))
         environment = dict(os.environ, TERM='xterm', LC_ALL='C')
         environment.update(env or {})
+        environment['ALARMS_TERMINAL'] = mark.split('=', 1)[1]
         if shell is None:
             command, args = '/bin/sh', ['-c', WRAPPER, self.dir] + list(argv)
         else:
@@ -240,3 +242,5 @@ class Terminal(Recording):
         if self.child.isalive():
             self.child.kill(signal.SIGKILL)
         self.child.close(force=True)
+        self.forget()
+
