@@ -185,4 +185,26 @@ if(ALARMS_RELEASE AND NOT CMAKE_CROSSCOMPILING)
           COMPONENT archive EXCLUDE_FROM_ALL)
 endif()
 
+# The teacher's material (web/guides.cmake) as a .zip beside the packages, made on demand, since
+# Chromium prints its PDFs: cmake --build --preset release --target teacher_bundle.
+if(ALARMS_RELEASE AND NOT CMAKE_CROSSCOMPILING)
+  include(${PROJECT_SOURCE_DIR}/web/guides.cmake)
+  set(teacher ${CMAKE_BINARY_DIR}/${ALARMS_TEACHER_BUNDLE})
+  alarms_teacher_bundle(teacher_files ${teacher})
+  if(teacher_files)
+    add_custom_command(
+      OUTPUT ${teacher}.zip
+      COMMAND ${CMAKE_COMMAND} -E rm -f ${teacher}.zip
+      COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${CMAKE_COMMAND} -E tar cf
+              ${teacher}.zip --format=zip "--mtime=${CPACK_ALARMS_DATE} 00:00:00 UTC"
+              ${ALARMS_TEACHER_BUNDLE}
+      DEPENDS ${teacher_files} VERBATIM
+      COMMENT "Packing the teacher's material")
+    add_custom_target(teacher_bundle DEPENDS ${teacher}.zip)
+  else()
+    add_custom_target(teacher_bundle COMMAND ${CMAKE_COMMAND} -E false
+                      COMMENT "No Chromium at ${ALARMS_CHROMIUM} to print the teacher's material")
+  endif()
+endif()
+
 include(CPack)

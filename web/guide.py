@@ -1,8 +1,13 @@
 #!/usr/bin/python3
-"""Writes a page for the class (the teacher's guide, the worksheet, its answers) as a page of the
-site, so that a static host serves it too, and so that it prints on A4.
+"""Writes a page for a lesson (the teacher's guide, the worksheet, the code tasks, their answers)
+as a page of HTML, so that a static host serves it too, and so that it prints on A4.
 
-usage: guide.py SOURCE.md PAGE.html
+usage: guide.py --for class|teacher --pages NAME,... SOURCE.md PAGE.html
+
+For the class (the pupils' site) a block between "<!-- Antworten -->" and "<!-- /Antworten -->"
+is left out, and the page links back to the programs; for the teacher (the teacher's bundle)
+it is all there, and there is no page to go back to. --pages names the pages that stand beside
+this one: a link to any other fails, so that no page of the site links one it does not hold.
 
 Knows the little Markdown these pages use: headings, paragraphs, lists of "- " items, tables
 of "| ... |" rows, fenced code, `code`, **bold**, *emphasis* and [links](page.md), which point
@@ -10,6 +15,7 @@ to the page's site copy (page.html). A line "<!-- Platz: N -->", which Markdown 
 leaves N ruled lines to write on.
 """
 
+import argparse
 import html
 import re
 import sys
@@ -59,11 +65,15 @@ td:empty {{ min-width: 4rem; }}
 </style>
 </head>
 <body>
-<p class="back"><a href="./">Zurück zu den vier Programmen</a></p>
-{body}
+{back}{body}
 </body>
 </html>
 '''
+
+
+BACK = '<p class="back"><a href="./">Zurück zu den vier Programmen</a></p>\n'
+LINK = r'\[([^\]]+)\]\(([\w.-]+?)(?:\.md)?\)'
+ANSWERS = re.compile(r'^<!-- Antworten -->\n(.*?)^<!-- /Antworten -->\n', re.M | re.S)
 
 
 def inline(text):
@@ -72,7 +82,7 @@ def inline(text):
     text = re.sub(r'\*\*(.+?)\*\*', r'<strong>\1</strong>', text)
     text = re.sub(r'\*(.+?)\*', r'<em>\1</em>', text)
     # A page beside this one is served as its HTML copy.
-    return re.sub(r'\[([^\]]+)\]\(([\w.-]+?)(?:\.md)?\)', r'<a href="\2.html">\1</a>', text)
+    return re.sub(LINK, r'<a href="\2.html">\1</a>', text)
 
 
 def cells(line):
@@ -138,12 +148,31 @@ def render(markdown):
 
 
 def main():
-    source, target = sys.argv[1:]
-    with open(source, encoding='utf-8') as f:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--for', dest='audience', choices=('class', 'teacher'), required=True)
+    parser.add_argument('--pages', required=True)
+    parser.add_argument('source')
+    parser.add_argument('target')
+    args = parser.parse_args()
+    with open(args.source, encoding='utf-8') as f:
         markdown = f.read()
+    if args.audience == 'class':
+        markdown = ANSWERS.sub('', markdown)
+    else:
+        markdown = ANSWERS.sub(r'\1', markdown)
+    for left in re.findall(r'^<!-- /?Antworten -->$', markdown, re.M):
+        print(f'guide.py: {args.source}: "{left}" without its partner', file=sys.stderr)
+        return 1
+    beside = set(args.pages.split(','))
+    for _, page in re.findall(LINK, markdown):
+        if page not in beside:
+            print(f'guide.py: {args.source} links {page}, which is not beside it for the '
+                  f'{args.audience}', file=sys.stderr)
+            return 1
     title = re.match(r'# (.*)', markdown).group(1)
-    with open(target, 'w', encoding='utf-8') as f:
-        f.write(PAGE.format(title=html.escape(title), body=render(markdown)))
+    back = BACK if args.audience == 'class' else ''
+    with open(args.target, 'w', encoding='utf-8') as f:
+        f.write(PAGE.format(title=html.escape(title), back=back, body=render(markdown)))
     return 0
 
 

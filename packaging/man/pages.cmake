@@ -30,8 +30,8 @@ set(man_threaded_HOW_DE [=[
 .B alarms_threaded
 l\(:asst jeden Alarm in einem eigenen Thread laufen, alle f\(:unf zugleich,
 und nichts ordnet, wann sie zeichnen.
-Jeder Alarm klingelt p\(:unktlich, aber die Neuzeichnung eines Threads kann
-mitten in die eines anderen geraten:
+Jeder Alarm klingelt p\(:unktlich, aber ein Thread kann mitten in die
+Neuzeichnung eines anderen schreiben:
 Ab und zu bleibt dann ein vermischter Bildschirm stehen, etwa zwei
 Statuszeilen untereinander oder Ziffern einer Zeile am Anfang einer
 anderen.]=])

@@ -248,6 +248,25 @@ run_zip_under_wine() {
   in_wine /usr/bin/python3 tests/e2e/batch_lab.py "$folder/alle-vier.bat"
 }
 
+# The teacher's material beside the packages: every page for the teacher as HTML and PDF, each
+# PDF on A4 (the web stage checks the same folder beside the site, and that the site has none).
+check_teacher_bundle() {
+  local page pages files=() folder=alarms-$version-lehrkraefte
+  read -ra pages <<< "$(sed -n 's/^set(ALARMS_TEACHER_PAGES \(.*\))$/\1/p' web/guides.cmake)"
+  for page in "${pages[@]}"; do files+=("$folder/$page.html" "$folder/$page.pdf"); done
+  cmake --build --preset release --target teacher_bundle > /dev/null
+  cmake -E tar tf "$teacher" | grep -v '/$' | expect_files "$teacher" "${files[@]}"
+  rm -rf build/release/teacher-root
+  mkdir build/release/teacher-root
+  (cd build/release/teacher-root && cmake -E tar xf "../${teacher##*/}")
+  for page in "${pages[@]}"; do
+    ! pdfinfo -f 1 -l 999 "build/release/teacher-root/$folder/$page.pdf" |
+      grep '^Page .* size:' | grep -v '(A4)$' ||
+      { echo "$teacher: $page.pdf is not all A4" >&2; return 1; }
+  done
+  echo "$teacher: ${#pages[@]} pages as HTML and as PDF on A4"
+}
+
 # The page of packages, written from what was built here.
 write_package_table() {
   /usr/bin/python3 tools/package_table.py docs/packages.md "${debs[@]}" "$tgz" "$zip"
@@ -270,6 +289,7 @@ debs=("$deb" "build/linux-armhf/alarms_${version}_armhf.deb"
   "build/linux-aarch64/alarms_${version}_arm64.deb")
 tgz=build/release/alarms-$version-linux-x86_64-static.tar.gz
 zip=build/mingw-i686/alarms-$version-win32.zip
+teacher=build/release/alarms-$version-lehrkraefte.zip
 archive=alarms-$version-linux-x86_64-static
 bindir=
 # Whatever happens: the .deb removed if this installed it, and Wine's server, which outlives
@@ -288,4 +308,5 @@ install_deb
 run_installed
 run_in_debian11
 run_zip_under_wine
+check_teacher_bundle
 write_package_table

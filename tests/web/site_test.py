@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""What the class can reach and what only the teacher gets: no file of the pupils' site is a
+page for the teacher alone, none names one (so no page links it and the offline copy's list
+holds none), no page of the site quotes an answer, from the answer sheets or from the guide's
+answers, and every page's links stay within the site. The teacher's bundle holds every page
+for the teacher as HTML and as PDF, each PDF on A4 and whole.
+
+usage: site_test.py --site FOLDER --teacher FOLDER --docs DOCS --class-pages NAME,...
+                    --teacher-pages NAME,...
+"""
+
+import argparse
+import html
+import os
+import re
+import subprocess
+import sys
+import urllib.parse
+
+import guide
+
+# A4 in PostScript points, as pdfinfo gives it; a point either way for rounding.
+A4 = (595.3, 841.9)
+# A shorter sentence ("Warum:", a cell of a table) may well stand on a page of the class too.
+QUOTE = 40
+TEXT = ('.html', '.js', '.json', '.css', '.txt', '.md')
+
+
+class Failure(Exception):
+    pass
+
+
+def words(markup):
+    """The text of some HTML as a reader sees it, in single spaces."""
+    return ' '.join(html.unescape(re.sub(r'<[^>]+>', ' ', markup)).split())
+
+
+def blocks(markup):
+    """Each sentence of the paragraphs, list items and cells; code the class reads too."""
+    found = re.findall(r'<(p|li|td)>(.*?)</\1>', markup, re.S)
+    return [sentence for _, inner in found
+            for sentence in re.split(r'(?<=[.!?:;])\s+', words(inner)) if len(sentence) >= QUOTE]
+
+
+def site_files(site):
+    for folder, _, names in os.walk(site):
+        for name in names:
+            path = os.path.join(folder, name)
+            yield os.path.relpath(path, site).replace(os.sep, '/'), path
+
+
+def check_site(site, docs, class_pages, teacher_only):
+    answers = {}
+    for name in teacher_only:
+        with open(os.path.join(docs, f'{name}.md'), encoding='utf-8') as f:
+            answers[name] = blocks(guide.render(f.read()))
+    for name in class_pages:
+        with open(os.path.join(docs, f'{name}.md'), encoding='utf-8') as f:
+            kept = '\n'.join(guide.ANSWERS.findall(f.read()))
+        answers[f'the answers of {name}.md'] = blocks(guide.render(kept))
+    checked = 0
+    for relative, path in site_files(site):
+        stem = os.path.splitext(os.path.basename(relative))[0]
+        if stem in teacher_only:
+            raise Failure(f'{relative}: a page for the teacher alone is in the site')
+        if not relative.endswith(TEXT):
+            continue
+        with open(path, encoding='utf-8', errors='replace') as f:
+            text = f.read()
+        for name in teacher_only:
+            if name in text:
+                raise Failure(f'{relative} names {name}: {text[text.index(name) - 80:][:200]!r}')
+        if not relative.endswith('.html'):
+            continue
+        checked += 1
+        seen = words(text)
+        for source, quotes in answers.items():
+            for quote in quotes:
+                if quote in seen:
+                    raise Failure(f'{relative} quotes {source}: {quote[:200]!r}')
+        for link in re.findall(r'(?:href|src)="([^"]*)"', text):
+            target = urllib.parse.urlsplit(link)
+            if target.scheme or target.netloc or not target.path:
+                continue
+            resolved = os.path.normpath(os.path.join(os.path.dirname(path), target.path))
+            if not os.path.relpath(resolved, site).startswith('..') and \
+                    os.path.exists(resolved):
+                continue
+            raise Failure(f'{relative} links {link}, which the site does not hold')
+    for name in class_pages:
+        if not os.path.exists(os.path.join(site, f'{name}.html')):
+            raise Failure(f'the site has no {name}.html')
+    print(f'{site}: {checked} pages, none for the teacher alone, none naming or quoting one, '
+          f'every link within the site')
+
+
+def check_pdf(pdf, title):
+    info = subprocess.run(['pdfinfo', pdf], capture_output=True, text=True, check=True).stdout
+    pages = int(re.search(r'^Pages:\s+(\d+)', info, re.M).group(1))
+    # Every page's size, not only the first's.
+    sizes = subprocess.run(['pdfinfo', '-f', '1', '-l', str(pages), pdf], capture_output=True,
+                           text=True, check=True).stdout
+    for width, height in re.findall(r'size:\s+([\d.]+) x ([\d.]+) pts', sizes):
+        if abs(float(width) - A4[0]) > 1 or abs(float(height) - A4[1]) > 1:
+            raise Failure(f'{pdf}: a page of {width} x {height} pt, expected A4 {A4}')
+    text = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True,
+                          check=True).stdout
+    if title not in ' '.join(text.split()):
+        raise Failure(f'{pdf}: no "{title}" in its text:\n{text[:2000]}')
+    print(f'{pdf}: {pages} A4 pages')
+
+
+def check_teacher(folder, docs, teacher_pages):
+    for name in teacher_pages:
+        with open(os.path.join(docs, f'{name}.md'), encoding='utf-8') as f:
+            source = f.read()
+        title = re.match(r'# (.*)', source).group(1)
+        page = os.path.join(folder, f'{name}.html')
+        if not os.path.exists(page):
+            raise Failure(f'the teacher\'s bundle has no {name}.html')
+        with open(page, encoding='utf-8') as f:
+            seen = words(f.read())
+        # The guide's answers are there, whole.
+        for quote in blocks(guide.render('\n'.join(guide.ANSWERS.findall(source)))):
+            if quote not in seen:
+                raise Failure(f'{page} lacks an answer of {name}.md: {quote[:200]!r}')
+        check_pdf(os.path.join(folder, f'{name}.pdf'), title)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    for option in ('--site', '--teacher', '--docs', '--class-pages', '--teacher-pages'):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    class_pages = args.class_pages.split(',')
+    teacher_pages = args.teacher_pages.split(',')
+    teacher_only = [name for name in teacher_pages if name not in class_pages]
+    try:
+        check_site(args.site, args.docs, class_pages, teacher_only)
+        check_teacher(args.teacher, args.docs, teacher_pages)
+    except Failure as failure:
+        print(f'FAIL {failure}')
+        return 1
+    print('the class reaches no answer; the teacher\'s bundle is whole')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
