@@ -41,7 +41,7 @@ for ((round = 1; round <= rounds; ++round)); do
   while read -r name; do
     failed[$name]=$((${failed[$name]:-0} + 1))
     printf '%s\n' "$out" > "build/under-load-$name-$round.log"
-  done < <(sed -n 's/^ *[0-9]* - \([^ ]*\) (.*$/\1/p' <<< "$out")
+  done < <(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*$/\1/p' <<< "$out")
   echo "round $round of $rounds: $(grep -m 1 'tests passed' <<< "$out")"
 done
 echo "== $runs runs of the tests matching '$regex' in $preset, $rounds rounds on processors $cpus" \
