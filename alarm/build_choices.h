@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
-// What sets the four programs apart. cmake/programs.cmake gives each program's choices, its
+// What sets the programs apart. cmake/programs.cmake gives each program's choices, its
 // CMake target sets these, and its entry file in programs/ checks them.
 #if !defined(ALARM_TIME_BITS) || !defined(ALARM_DISPLAY_LOCK) || !defined(ALARM_THREADED)
 #error "ALARM_TIME_BITS, ALARM_DISPLAY_LOCK and ALARM_THREADED are set by the build"

@@ -17,8 +17,8 @@ INTRO = """# The lesson in numbers
 
 `tools/docs.sh` wrote this page from fresh runs; do not edit it by hand.
 
-`cmake --build --preset release --target bench` runs a reference program and the four programs
-three times each on a pseudo-terminal, one run at a time, in rounds (reference, sequential,
+`cmake --build --preset release --target bench` runs a reference program and each program
+three times on a pseudo-terminal, one run at a time, in rounds (reference, sequential,
 threaded, locked, locked_wide, reference, ...), and prints what each did: when each alarm rang,
 counted from the second the alarms started; how many redraws each elapsed second brought; how
 many stretches between two clears were not one whole status line; the CPU time spent; and how

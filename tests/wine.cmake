@@ -15,7 +15,7 @@ string(REPLACE "\n" ";" ALARMS_WINE_ENVIRONMENT "${wine_lines}")
 # The first run, listing the unit tests, creates the prefix.
 set(CMAKE_CROSSCOMPILING_EMULATOR env ${ALARMS_WINE_ENVIRONMENT} ${WINE_PROGRAM})
 # They use the server started below for all the tests, as the end-to-end ones do.
-set(unit_properties FIXTURES_REQUIRED wine)
+set(unit_wine_fixture FIXTURES_REQUIRED wine)
 
 # The prefix made once before the timed runs, because a new prefix takes seconds to start.
 add_test(NAME wine.prefix COMMAND sh -c "\"$0\" --init && wineserver -w" ${WINEBOOT_PROGRAM})
@@ -34,8 +34,8 @@ add_test(NAME wine.server_stop COMMAND wineserver -k)
 set_tests_properties(wine.server_stop PROPERTIES FIXTURES_CLEANUP wine
                      ENVIRONMENT "${ALARMS_WINE_ENVIRONMENT}" TIMEOUT 30 LABELS wine)
 
-# The lab's batch file (packaging/package.cmake) starts the four programs, which then run their
-# alarms. Alone and after the shared server has gone, since at its end it waits for Wine's
+# The lab's batch file (packaging/package.cmake) starts every program, each of which then runs
+# its alarms. Alone and after the shared server has gone, since at its end it waits for Wine's
 # server to go.
 set(lab_programs)
 foreach(program IN LISTS ALARMS_PROGRAMS)

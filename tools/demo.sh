@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/deps.sh cmake ninja-build g++ tmux
+tools/deps.sh cmake ninja-build g++ tmux python3
 cmake --preset release > /dev/null
 cmake --build --preset release > /dev/null
 bin=$PWD/build/release/programs

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Records the side-by-side demo as an animated SVG: the four programs in four synchronised tmux
-panes, as tools/demo.sh shows them, from the title screen through the alarms to the closing
+"""Records the side-by-side demo as an animated SVG: every program in a tmux pane of its own, in
+step, as tools/demo.sh shows them, from the title screen through the alarms to the closing
 prompt, at real speed. tmux marks each bell in its status line.
 
 usage: record_demo.py BINDIR OUTPUT.svg
 
-BINDIR holds the four release-built programs. The session is recorded as an asciicast and
+BINDIR holds the release-built programs. The session is recorded as an asciicast and
 rendered with termtosvg.
 """
 

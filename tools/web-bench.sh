@@ -4,8 +4,8 @@
 #   tools/web-bench.sh                                   3 runs a row; all CPUs, the first 2, 1
 #   tools/web-bench.sh --cpus 12,13,14 --cpus 12,13 --cpus 12   these settings instead
 #   RUNS=5 BEFORE=old.json tools/web-bench.sh ...        more runs; an earlier --save shown below
-# Each setting runs the terminal's reference and threaded program, then each browser with all
-# four panes and with the threaded pane alone. About 15 minutes with 3 runs.
+# Each setting runs the terminal's reference and threaded program, then each browser with every
+# program's pane and with the threaded pane alone. About 15 minutes with 3 runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # bench/web_bench.py imports the shared test package.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the browser page of the four programs and serves it on http://127.0.0.1:8000/ (PORT
+# Builds the browser page of the programs and serves it on http://127.0.0.1:8000/ (PORT
 # picks another port), with the two headers that let the programs' threads share memory.
 # Ctrl-C stops the server.
 set -euo pipefail
@@ -9,5 +9,5 @@ cd "$(dirname "$0")/.."
 tools/deps.sh cmake ninja-build emscripten nodejs npm? python3
 cmake --preset web > /dev/null
 cmake --build --preset web --target site
-echo "Open http://127.0.0.1:${PORT:-8000}/ in a browser on this machine; one key starts all four."
+echo "Open http://127.0.0.1:${PORT:-8000}/ in a browser on this machine; one key starts them all."
 exec /usr/bin/python3 web/serve.py --port "${PORT:-8000}" build/web/web/site

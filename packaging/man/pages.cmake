@@ -1,5 +1,5 @@
 # What each program's manual page says of it alone, in English and German; the rest of the
-# page is the same for all four (alarms.1.in, alarms.de.1.in). Text lines stay within 78
+# page is the same for all of them (alarms.1.in, alarms.de.1.in). Text lines stay within 78
 # bytes, as mandoc -T lint wants them.
 set(man_sequential_SUMMARY_EN "five alarms run one after another")
 set(man_sequential_SUMMARY_DE "f\\(:unf Alarme, nacheinander")

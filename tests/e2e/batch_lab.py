@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""The Windows lab's batch file under Wine: it opens the four programs, each in a console of
-its own.
+"""The Windows lab's batch file under Wine: it opens every program, each in a console of its
+own.
 
 usage: batch_lab.py BATCH [PROGRAM...]
 
@@ -23,7 +23,7 @@ import time
 from alarms_testing import folders
 from alarms_testing.programs import programs
 
-# Starting four programs in a warm prefix takes a second or two; a cold one, far longer.
+# Starting the programs in a warm prefix takes a second or two; a cold one, far longer.
 START_TIMEOUT = 60
 # The alarms take 15 s.
 RUN_TIMEOUT = 40

@@ -4,7 +4,7 @@
 usage: demo.py DEMO [SCENARIO...]
 
 DEMO is tools/demo.sh, with the release build already made. Each scenario starts the demo, sees
-the four programs' title screens in four panes and leaves in its own way; whichever way, no
+every program's title screen in a pane of its own and leaves in its own way; whichever way, no
 process the demo started may outlive it.
 """
 
@@ -106,7 +106,7 @@ class Demo:
 
 
 def start(demo):
-    demo.wait_for_count(TITLE, 4, 60, 'four title screens')
+    demo.wait_for_count(TITLE, len(PROGRAMS), 60, f'{len(PROGRAMS)} title screens')
     demo.pump(0.3)
     names = [name for name in PROGRAMS if f'"{name}"' in demo.text()]
     if names != PROGRAMS:
@@ -117,14 +117,14 @@ def start(demo):
 
 def run_alarms(demo):
     demo.child.send(' ')
-    demo.wait_for_count('Weckzeiten', 4, 10, 'the alarms in all four panes')
+    demo.wait_for_count('Weckzeiten', len(PROGRAMS), 10, 'the alarms in every pane')
 
 
 def full_run(demo):
-    """One key starts all four programs, one more ends them and the demo."""
+    """One key starts every program, one more ends them and the demo."""
     start(demo)
     run_alarms(demo)
-    demo.wait_for_count(CLOSING, 4, 40, 'the closing prompt in all four panes')
+    demo.wait_for_count(CLOSING, len(PROGRAMS), 40, 'the closing prompt in every pane')
     demo.child.send('x')
     status = demo.end(10)
     if status != 0:

@@ -1,7 +1,9 @@
 # The reader of the program list (cmake/program_list.cmake) on small lists: the programs.json
 # and the variables it makes of a good one, and the lines that stop a configure, with what it
-# says of them. Each list is a file of its own that reads itself, as cmake/programs.cmake does.
-#   cmake -DHELPER=cmake/program_list.cmake -DWORK=DIR -P tests/unit/program_list_test.cmake
+# says of them (the table TABLE, which the shared test package's reader is held to as well).
+# Each list is a file of its own that reads itself, as cmake/programs.cmake does.
+#   cmake -DHELPER=cmake/program_list.cmake -DTABLE=tests/unit/program_lines.txt -DWORK=DIR \
+#         -P tests/unit/program_list_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(good_lines [[
@@ -17,17 +19,8 @@ set(good_json [[
 ]])
 set(good_said "first;second_2|sequential 0 64|threaded 1 32")
 
-# NAME, then the line that stops the reader, then a piece of what it must say.
-set(bad_cases
-    "lock_without_threads|set(ALARMS_CHOICES_x DRIVER sequential DISPLAY_LOCK 1 TIME_BITS 32)|needs no display lock"
-    "unknown_driver|set(ALARMS_CHOICES_x DRIVER parallel DISPLAY_LOCK 0 TIME_BITS 32)|needs DRIVER sequential or threaded"
-    "lock_not_a_bit|set(ALARMS_CHOICES_x DRIVER threaded DISPLAY_LOCK yes TIME_BITS 32)|DISPLAY_LOCK 0 or 1"
-    "odd_width|set(ALARMS_CHOICES_x DRIVER threaded DISPLAY_LOCK 0 TIME_BITS 16)|TIME_BITS 32 or 64"
-    "choice_missing|set(ALARMS_CHOICES_x DRIVER threaded DISPLAY_LOCK 0)|TIME_BITS 32 or 64"
-    "choice_unknown|set(ALARMS_CHOICES_x DRIVER threaded DISPLAY_LOCK 0 TIME_BITS 32 FAST 1)|needs DRIVER"
-    "capital_name|set(ALARMS_CHOICES_X DRIVER threaded DISPLAY_LOCK 0 TIME_BITS 32)|lower-case letters"
-    "twice|set(ALARMS_CHOICES_locked DRIVER threaded DISPLAY_LOCK 1 TIME_BITS 32)|alarms_locked is listed twice"
-    "none|# set(ALARMS_CHOICES_x DRIVER threaded DISPLAY_LOCK 0 TIME_BITS 32)|lists no program")
+# NAME | LINE | SAID: the line that stops the reader, and a piece of what it must say.
+file(STRINGS ${TABLE} bad_cases REGEX "^[a-z_]+ \\| ")
 
 # Runs LINES as a program list of its own in WORK/NAME; sets rc, out (stdout and stderr) and json.
 function(read_list name lines)
@@ -72,7 +65,7 @@ elseif(NOT out MATCHES "said: ([^\n]*)" OR NOT CMAKE_MATCH_1 STREQUAL good_said)
 endif()
 
 foreach(case IN LISTS bad_cases)
-  string(REPLACE "|" ";" case "${case}")
+  string(REPLACE " | " ";" case "${case}")
   list(GET case 0 name)
   list(GET case 1 line)
   list(GET case 2 expected)
