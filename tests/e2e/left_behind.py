@@ -66,8 +66,15 @@ def wait_until_gone(mark, what):
     end = time.monotonic() + 10
     while folders.marked(mark) and time.monotonic() < end:
         time.sleep(0.05)
-    if folders.marked(mark):
-        raise Failure(f'{what}: processes left running: {folders.marked(mark)}')
+    left = []
+    for pid in folders.marked(mark):
+        try:
+            with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                left.append(f'{pid}: ' + f.read().replace(b'\0', b' ').decode(errors='replace'))
+        except OSError:
+            continue
+    if left:
+        raise Failure(f'{what}: processes left running:\n  ' + '\n  '.join(left))
 
 
 def ended_by_signal(program):

@@ -15,6 +15,7 @@ import shutil
 import signal
 import tempfile
 import threading
+import time
 
 OWNER = '.owner'
 
@@ -66,34 +67,42 @@ def folder(prefix):
         shutil.rmtree(path, ignore_errors=True)
 
 
+def carries(pid, mark):
+    """Whether process `pid` has `mark` (b'NAME=VALUE') in its environment."""
+    try:
+        with open(f'/proc/{pid}/environ', 'rb') as f:
+            return mark in f.read().split(b'\0')
+    except OSError:
+        return False
+
+
 def marked(mark):
-    """The processes whose environment holds `mark` (b'NAME=VALUE')."""
-    found = []
-    for pid in filter(str.isdigit, os.listdir('/proc')):
-        try:
-            with open(f'/proc/{pid}/environ', 'rb') as f:
-                if mark in f.read().split(b'\0'):
-                    found.append(int(pid))
-        except OSError:
-            continue
-    return found
+    """The processes whose environment holds `mark`."""
+    return [int(pid) for pid in filter(str.isdigit, os.listdir('/proc')) if carries(pid, mark)]
 
 
 def end_marked(mark):
     """Kills the processes whose environment holds `mark`, each checked through a handle of
-    its own, so that a number another process has taken over meanwhile is left alone."""
-    for pid in marked(mark):
-        try:
-            handle = os.pidfd_open(pid)
-        except OSError:
-            continue
-        try:
-            if pid in marked(mark):
-                signal.pidfd_send_signal(handle, signal.SIGKILL)
-        except OSError:
-            pass
-        finally:
-            os.close(handle)
+    its own, so that a number another process has taken over meanwhile is left alone. A
+    process can start a child while the others are being killed, so the search is made again
+    until it finds none (a killed process's environment reads empty)."""
+    for _ in range(100):
+        found = marked(mark)
+        if not found:
+            return
+        for pid in found:
+            try:
+                handle = os.pidfd_open(pid)
+            except OSError:
+                continue
+            try:
+                if carries(pid, mark):
+                    signal.pidfd_send_signal(handle, signal.SIGKILL)
+            except OSError:
+                pass
+            finally:
+                os.close(handle)
+        time.sleep(0.01)
 
 
 def on_end(ender):
