@@ -42,6 +42,16 @@ def visible(data, limit=4000):
     return ''.join(c if 32 <= ord(c) < 127 else repr(c)[1:-1] for c in text)
 
 
+def terminal_name(master):
+    """The name of the terminal whose master side is `master`, read from this process's own
+    descriptor: the child on it may have ended already, a fast one before spawn returns."""
+    with open(f'/proc/self/fdinfo/{master}') as f:
+        for line in f:
+            if line.startswith('tty-index:'):
+                return f'/dev/pts/{int(line.split()[1])}'
+    raise OSError(f'descriptor {master} is no terminal\'s master side')
+
+
 class Recording:
     """Bytes as a terminal received them, each chunk with its arrival time (self.chunks), and
     the screen they render to (self.screen)."""
@@ -78,8 +88,7 @@ class Terminal(Recording):
         # for itself, and an exec would pass on.
         self.child = pexpect.spawn(command, args, dimensions=(ROWS, COLS), env=environment,
                                    cwd=self.dir, preexec_fn=default_sigpipe)
-        # spawn returns once the child has started, its input on the terminal
-        self.tty = os.readlink(f'/proc/{self.child.pid}/fd/0')
+        self.tty = terminal_name(self.child.child_fd)
         self.screen = pyte.Screen(COLS, ROWS)
         self.stream = pyte.ByteStream(self.screen)
         self.chunks = []  # (arrival time, bytes)
