@@ -15,7 +15,7 @@ import signal
 import time
 
 from alarms_testing.checks import (RATE, check, main, program_time, rendered, side_by_side,
-                                   wait_for_second)
+                                   wait_for_first_redraws, wait_for_second)
 from alarms_testing.screen import CLEAR, CLOSING, HEADER_BYTES, TITLE, status_bytes
 from alarms_testing.terminal import Terminal, visible
 
@@ -83,7 +83,13 @@ def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, durin
     closing prompt), sent as Ctrl-C if by_key; during(term), if given, once the alarms run."""
     what = f'{name} {where}'
     signum = getattr(signal, name)
-    term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv])
+    # On the fast clock the alarm phase lasts under a second: there the clock stands at its
+    # start until the signal, so that however late the test gets to send it, it comes while
+    # the alarms run, and away from the turn of a second, where the redraws of the new one
+    # are made.
+    held = where == 'in the alarm phase' and RATE > 1
+    term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv],
+                    held=held)
     try:
         term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
         rows = TITLE
@@ -92,9 +98,9 @@ def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, durin
             wait_for_second(term, 0)
             if during:
                 during(term)
-        if where == 'in the alarm phase':
-            # Away from the turn of one of the program's seconds, where the redraws of the new
-            # one are made.
+        if held:
+            wait_for_first_redraws(term, program)
+        elif where == 'in the alarm phase':
             term.pump(0.3)
             phase = program_time(time.time()) % 1.0
             if not 0.2 <= phase < 0.9:
@@ -169,22 +175,30 @@ def ignored_at_start(program):
 
 
 def suspend(program):
-    """Ctrl-Z gives the shell a sane terminal; fg brings the program's key mode back."""
+    """Ctrl-Z gives the shell a sane terminal; fg brings the program's key mode back. On the
+    fast clock the clock stands at its start until fg, so that the alarms surely go on after
+    it."""
+    held = RATE > 1
     term = Terminal([program.path], shell=['/bin/bash', '--norc', '--noprofile', '-i'],
-                    env={'PS1': '$ ', 'HISTFILE': '/dev/null'})
+                    env={'PS1': '$ ', 'HISTFILE': '/dev/null'}, held=held)
     term.wait_for_text('$', 10, 'the shell prompt')
     term.send('stty -g > before\r')
     term.pump(0.3)
     term.send(shlex.join(program.argv) + '\r')
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
     term.send(' ')
-    wait_for_second(term, 1)
+    if held:
+        wait_for_first_redraws(term, program)
+    else:
+        wait_for_second(term, 1)
     term.send('\x1a')
     term.wait_for_text('Stopped', 5, 'the shell to report the stop')
     term.send('stty -g > stopped\r')
     term.pump(0.5)
     term.send('fg\r')
     resumed = len(term.data())
+    if held:
+        term.release_clock()
     term.wait_until(lambda: b'[Idx:' in term.data()[resumed:], 5, 'the alarms to go on')
     typed = len(term.data())
     term.send('q')

@@ -285,14 +285,20 @@ def main(scenarios, usage):
     print(f'ok {args[1]} ({time.monotonic() - started:.1f} s)')
 
 
-def release_clock(term, program, hold):
-    """Lets the held clock run (SHIFTED_CLOCK_HOLD) once every alarm that starts at once has
-    drawn its second 0: the sequential program's first, or each threaded one's. The alarms
-    then count from the clock's first second, however long their threads took to start."""
+def wait_for_first_redraws(term, program):
+    """Waits until every alarm that starts at once has drawn its second 0: the sequential
+    program's first, or each threaded one's. On a held clock (SHIFTED_CLOCK_HOLD) the alarms
+    then stand there, however long their threads took to start, until the clock runs on."""
     first = {0} if program.sequential else set(range(len(WAKE)))
     term.wait_until(lambda: first <= {idx for _, idx, tj in redraws(term.data(), term.offsets())
                                       if tj == 0},
-                    30, f'alarms {sorted(first)} to draw second 0 on the held clock')
+                    30, f'alarms {sorted(first)} to draw second 0')
+
+
+def release_clock(term, program, hold):
+    """Lets the held clock run once the alarms have all drawn their second 0, so that they
+    count from the clock's first second."""
+    wait_for_first_redraws(term, program)
     os.remove(hold)
 
 

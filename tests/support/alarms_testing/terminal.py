@@ -71,8 +71,10 @@ class Recording:
 
 
 class Terminal(Recording):
-    def __init__(self, argv, shell=None, env=None, snapshots=False, render=True):
+    def __init__(self, argv, shell=None, env=None, snapshots=False, render=True, held=False):
         self.dir = folders.make('alarms-e2e-')
+        # With held, the preloaded clock stands at its start until release_clock().
+        self.hold = os.path.join(self.dir, 'hold') if held else None
         # Whatever runs on this terminal carries the mark, by which a signal that ends the
         # test ends it too, wherever it has gone; set before it starts.
         mark = f'ALARMS_TERMINAL={os.path.basename(self.dir)}'
@@ -80,6 +82,9 @@ class Terminal(Recording):
         environment = dict(os.environ, TERM='xterm', LC_ALL='C')
         environment.update(env or {})
         environment['ALARMS_TERMINAL'] = mark.split('=', 1)[1]
+        if self.hold:
+            open(self.hold, 'w').close()
+            environment['SHIFTED_CLOCK_HOLD'] = self.hold
         if shell is None:
             command, args = '/bin/sh', ['-c', WRAPPER, self.dir] + list(argv)
         else:
@@ -196,6 +201,10 @@ class Terminal(Recording):
     def wait_for_text(self, text, timeout, what=None):
         return self.wait_until(lambda: any(text in line for line in self.lines()), timeout,
                                what or repr(text))
+
+    def release_clock(self):
+        """Lets the held clock run on."""
+        os.remove(self.hold)
 
     # Writing
 
