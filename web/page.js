@@ -13,14 +13,15 @@ const DRIVER_TEXTS = {
           'Folge von 16 Neuzeichnungen'},
   threaded: {
     short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
-    what: 'Die Neuzeichnungen verschiedener Threads mischen sich, und es entstehen vermischte ' +
+    what: 'Die Threads zeichnen gleichzeitig, und so entstehen vermischte ' +
           'Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
-          'Zeitleiste darunter zeigt jeden noch einmal'},
+          'Zeitleiste darunter zeigt jeden, und ein Klick auf sie öffnet die Schrittansicht, ' +
+          'die Ausgabe für Ausgabe zeigt, wie er entstand'},
   locked: {
     short: 'Sperre', how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
     what: 'Jede Neuzeichnung ist ein kritischer Abschnitt, den die Sperre schützt. Solange ein ' +
-          'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht zwischen zwei ' +
-          'Löschungen immer genau eine ganze Statuszeile'},
+          'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht nach jedem ' +
+          'Löschen des Bildschirms bis zum nächsten immer genau eine ganze Statuszeile'},
 };
 // What a 64-bit time value changes: nothing on the screen.
 const WIDE_WHY = 'Die Programme zeigen nur Sekunden seit dem Start, und die stimmen auch mit ' +
@@ -146,7 +147,7 @@ function ring(pane, index) {
 // The phases of a run, as the program's output shows them.
 const PHASES = {
   loading: 'lädt',
-  title: 'Titel',
+  title: 'Titelbild',
   running: 'läuft',
   closing: 'Schlussbild',
   ended: 'beendet',
@@ -222,8 +223,9 @@ window.alarmHost = {
     const pane = paneOf(win);
     if (!pane) return;
     const at = Date.now();
-    pane.entry.log.push([at, text, thread, madeAt]);
-    pane.timeline.add(at, text, thread);
+    // With the frames the page had drawn by then, which tell a saved run what was on view.
+    pane.entry.log.push([at, text, thread, madeAt, pane.timeline.frames]);
+    pane.timeline.add(at, text, thread, madeAt);
     pane.entry.garbled = pane.timeline.garbled;
     pane.entry.garbledSeen = pane.timeline.seen;
     pane.term.write(AlarmTimeline.paint(text, thread));
@@ -288,7 +290,7 @@ function createPane(index, program) {
   quietEmptyRows(box.querySelector('.xterm-accessibility-tree'));
   const pane = {index, name: program.name, short: program.short, box, term,
                 state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null,
-                timeline: AlarmTimeline.create(box)};
+                timeline: AlarmTimeline.create(box, program.name)};
   // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
   screen.addEventListener('click', () => sendKey(SPACE));
   panes.push(pane);
@@ -423,6 +425,33 @@ function fitTerminals() {
     size -= 0.25;
     setAll(size);
   }
+  fitTimelines(grid);
+}
+
+// In the grid each timeline gets what its pane leaves under the terminal, all at the font of
+// the pane with the least room, so that all four are drawn at one scale; stacked, they take
+// their CSS's font. „Zeitleiste vergrößern“ shows one across the window, larger.
+const TIMELINE_FONT = '--timeline-font';
+function fitTimelines(grid) {
+  if (!grid) {
+    panesBox.style.removeProperty(TIMELINE_FONT);
+    return;
+  }
+  const fit = panes.filter(pane => panesBox.contains(pane.timeline.box));
+  if (!fit.length) return;
+  let room = Infinity;
+  for (const pane of fit) {
+    const style = getComputedStyle(pane.box);
+    const bottom = pane.box.getBoundingClientRect().bottom - parseFloat(style.borderBottomWidth) -
+                   parseFloat(style.paddingBottom);
+    room = Math.min(room, bottom - pane.timeline.box.querySelector('.marks')
+                                       .getBoundingClientRect().top);
+  }
+  const most = parseFloat(getComputedStyle(document.documentElement).fontSize) * 0.85;
+  const size = Math.max(5, Math.min(most, Math.floor(room / AlarmTimeline.HEIGHT_EM * 4) / 4));
+  if (panesBox.style.getPropertyValue(TIMELINE_FONT) !== `${size}px`) {
+    panesBox.style.setProperty(TIMELINE_FONT, `${size}px`);
+  }
 }
 
 let fitPending = false;
@@ -548,7 +577,10 @@ async function main() {
   panesBox.dataset.count = panes.length;
   document.getElementById('restart').textContent = restartLabel();
   refit();
-  new ResizeObserver(refit).observe(panesBox);
+  // The panes, and each count, which may take a second line and leave its timeline less room.
+  const sizes = new ResizeObserver(refit);
+  sizes.observe(panesBox);
+  for (const pane of panes) sizes.observe(pane.timeline.box.querySelector('.top'));
   document.getElementById('restart').addEventListener('click', () => {
     panes.forEach(startProgram);
     // The next key is for the programs just restarted.

@@ -137,15 +137,18 @@ async function checkLoads(browser) {
   return layouts;
 }
 
-// Looks at the timelines at the closing screen, as a class would: a click on each star, on a
-// garbled screen's band (which shows it again), on the count and on a description, and the
-// arrow keys on a timeline. Returns what the marks are called and what the replay did.
+// Looks at the timelines at the closing screen, as a class would: a click on each star (which
+// opens the step view, closed again with Escape), on a garbled screen's band, on the count and
+// on a description, and the arrow keys on a timeline. Returns what the marks are called and
+// what the step view did.
 async function lookAtTimelines(page) {
   const seen = {names: [], replay: null};
+  const viewOpen = () => page.evaluate(() => document.querySelector('dialog.steps')?.open === true);
   // Where a person would click: in the middle.
   const clickOn = async element => {
     const box = await element.boundingBox();
     if (box) await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    if (await viewOpen()) await page.keyboard.press('Escape');
   };
   for (const selector of ['.timeline .bell', '.timeline .garbled', '.pane .about summary',
                           '.pane .about summary', '.pane .head']) {
@@ -153,11 +156,11 @@ async function lookAtTimelines(page) {
   }
   const band = await page.$('.timeline .garble');
   if (band) {
-    await clickOn(band);
-    const open = await page.evaluate(() => !document.querySelector('.replay').hidden);
+    const box = await band.boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const open = await viewOpen();
     await page.keyboard.press('Escape');
-    seen.replay = {open, closed: await page.evaluate(
-        () => document.querySelector('.replay').hidden)};
+    seen.replay = {open, closed: !await viewOpen()};
   }
   await page.focus('.timeline .marks');
   for (const key of ['ArrowRight', 'ArrowRight', 'End', 'Enter', 'Escape', 'Home']) {
