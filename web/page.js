@@ -263,7 +263,7 @@ function sendKey(codes) {
   }
 }
 
-function createPane(index, program) {
+function buildPane(index, program) {
   const box = document.createElement('section');
   box.className = 'pane';
   box.innerHTML = '<div class="head"><h2></h2><p class="state"></p></div>' +
@@ -294,9 +294,161 @@ function createPane(index, program) {
   // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
   screen.addEventListener('click', () => sendKey(SPACE));
   panes.push(pane);
-  startProgram(pane);
   return pane;
 }
+
+function createPane(index, program) {
+  startProgram(buildPane(index, program));
+}
+
+// A run from a file, in panes of their own in place of the programs, which end: each pane shows
+// its program's output as it ended, with its timeline, its count and its step view. Its texts
+// reach the page as text only (runs.js has checked each print).
+function showRecording(run) {
+  for (const pane of panes) {
+    if (pane.frame) pane.frame.remove();
+    pane.box.remove();
+  }
+  panes.length = 0;
+  window.alarmPanes = [];
+  const when = AlarmRuns.dateOf(run);
+  const origin = [run.browser && `Browser: ${run.browser}`,
+                  run.processors && `${run.processors} ${run.processors === 1 ? 'Prozessor' :
+                                                                              'Prozessoren'}`]
+                     .filter(Boolean).join(', ');
+  for (const [index, recorded] of run.panes.entries()) {
+    const known = PROGRAMS.find(program => program.name === recorded.program);
+    const program = known || {name: recorded.program, short: 'Aufnahme',
+                              how: 'ein Programm, das diese Seite nicht kennt', what: 'Aufgenommen'};
+    const pane = buildPane(index, program);
+    pane.box.classList.add('recorded');
+    pane.box.setAttribute('aria-label', `${program.name}, Aufnahme vom ${when}`);
+    pane.entry = {name: program.name, recorded: true, exit: null, rings: 0, garbled: 0,
+                  log: recorded.prints.map(({at, text, thread, made, frame}) =>
+                      [at, text, thread, made === undefined ? at : made, frame])};
+    window.alarmPanes[index] = pane.entry;
+    pane.timeline.start(true);
+    for (const [at, text, thread, made, frame] of pane.entry.log) {
+      pane.timeline.add(at, text, thread, made, frame === null ? undefined : frame);
+      pane.term.write(AlarmTimeline.paint(text, thread));
+    }
+    pane.timeline.flush();
+    pane.entry.garbled = pane.timeline.garbled;
+    pane.entry.garbledSeen = pane.timeline.seen;
+    pane.phase = 'recorded';
+    pane.box.dataset.phase = 'recorded';
+    pane.state.textContent = `Aufnahme vom ${when}${origin ? ` (${origin})` : ''}`;
+    pane.state.title = pane.state.textContent;
+    const {garbled, stretches} = pane.timeline;
+    announce(pane, `Aufnahme vom ${when} geöffnet, ${garbled} von ${stretches} ` +
+                   `${stretches === 1 ? 'Bildschirm' : 'Bildschirmen'} vermischt`);
+  }
+  panesBox.dataset.count = panes.length;
+  document.getElementById('restart').textContent = 'Zurück zu den Programmen';
+  refit();
+}
+
+// What the page says of a file it did not open; the page stays as it was.
+function refuse(message) {
+  const box = document.getElementById('run-message');
+  box.textContent = message;
+  box.hidden = false;
+}
+
+async function openRun(text, bytes) {
+  const {run, error} = AlarmRuns.read(text, bytes);
+  if (error) {
+    refuse(error);
+    return;
+  }
+  document.getElementById('run-message').hidden = true;
+  showRecording(run);
+}
+
+async function openFile(file) {
+  if (file.size > AlarmRuns.MOST_BYTES) {
+    refuse(AlarmRuns.read('', file.size).error);
+    return;
+  }
+  await openRun(await file.text(), file.size);
+}
+
+// Every pane's run so far as one file, named for its date.
+async function saveRun() {
+  let page = '';
+  try {
+    page = (await (await fetch('files.json')).json()).version;
+  } catch (error) {
+    // A page without its list is still a page; the file then names no version.
+  }
+  const recorded = panes.filter(pane => pane.entry.log.length);
+  if (!recorded.length) return;
+  const date = Math.min(...recorded.map(pane => pane.entry.log[0][0]));
+  const text = AlarmRuns.write({page, date, panes: recorded.map(pane => ({
+    program: pane.name, log: pane.entry.log}))});
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([text], {type: 'application/json'}));
+  const stamp = new Date(date).toISOString().slice(0, 16).replace('T', '-').replace(':', '');
+  link.download = `lauf-${stamp}.json`;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// „Lauf speichern“, „Lauf öffnen“ (or a file dropped on the page), „Beispiel-Lauf öffnen“.
+function addRunControls() {
+  const box = document.createElement('span');
+  box.className = 'runs';
+  const button = (label, action) => {
+    const control = document.createElement('button');
+    control.type = 'button';
+    control.textContent = label;
+    control.addEventListener('click', action);
+    box.append(control, ' ');
+    return control;
+  };
+  const picker = document.createElement('input');
+  picker.type = 'file';
+  picker.accept = '.json,application/json';
+  picker.hidden = true;
+  picker.addEventListener('change', () => {
+    if (picker.files.length) openFile(picker.files[0]);
+    picker.value = '';
+  });
+  button('Lauf speichern', saveRun).className = 'save';
+  button('Lauf öffnen', () => picker.click()).className = 'open';
+  button('Beispiel-Lauf öffnen', async () => {
+    try {
+      const response = await fetch(EXAMPLE);
+      if (!response.ok) throw new Error(response.statusText);
+      const text = await response.text();
+      await openRun(text, text.length);
+    } catch (error) {
+      refuse(`Der Beispiel-Lauf (${EXAMPLE}) ist nicht zu laden: ${error.message}`);
+    }
+  }).className = 'example';
+  box.append(picker);
+  document.querySelector('header .controls').append(box);
+  const message = document.createElement('p');
+  message.id = 'run-message';
+  message.className = 'run-message';
+  message.setAttribute('role', 'alert');
+  message.hidden = true;
+  document.querySelector('header').append(message);
+  window.addEventListener('dragover', event => {
+    if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
+      event.preventDefault();
+    }
+  });
+  window.addEventListener('drop', event => {
+    if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+    event.preventDefault();
+    openFile(event.dataTransfer.files[0]);
+  });
+}
+// The recorded run that ships with the site (tools/record_run.py makes it).
+const EXAMPLE = 'beispiel-lauf.json';
 
 // A screen reader reads the terminal row by row; its empty rows it skips.
 function quietEmptyRows(tree) {
@@ -448,7 +600,7 @@ function fitTimelines(grid) {
                                        .getBoundingClientRect().top);
   }
   const most = parseFloat(getComputedStyle(document.documentElement).fontSize) * 0.85;
-  const size = Math.max(5, Math.min(most, Math.floor(room / AlarmTimeline.HEIGHT_EM * 4) / 4));
+  const size = Math.max(2, Math.min(most, Math.floor(room / AlarmTimeline.HEIGHT_EM * 4) / 4));
   if (panesBox.style.getPropertyValue(TIMELINE_FONT) !== `${size}px`) {
     panesBox.style.setProperty(TIMELINE_FONT, `${size}px`);
   }
@@ -572,6 +724,7 @@ async function main() {
     return;
   }
   addChoice();
+  addRunControls();
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
   for (const [index, program] of chosenPrograms().entries()) createPane(index, program);
   panesBox.dataset.count = panes.length;
@@ -582,6 +735,11 @@ async function main() {
   sizes.observe(panesBox);
   for (const pane of panes) sizes.observe(pane.timeline.box.querySelector('.top'));
   document.getElementById('restart').addEventListener('click', () => {
+    // After a recording, the programs come back as the page starts them.
+    if (panes.some(pane => pane.entry.recorded)) {
+      location.reload();
+      return;
+    }
     panes.forEach(startProgram);
     // The next key is for the programs just restarted.
     panesBox.focus({preventScroll: true});

@@ -127,6 +127,101 @@ async function stepThrough(page, result) {
   result.played = await view();
 }
 
+// What a pane shows of its run: its timeline's marks, its count, and every step of the screen
+// of each mark, opened from the keyboard.
+function readRun() {
+  const marks = document.querySelector('.timeline .marks');
+  const view = () => document.querySelector('dialog.steps');
+  const press = key => marks.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true}));
+  const options = [...marks.querySelectorAll('[role="option"]')];
+  const steps = [];
+  for (let mark = 0; mark < options.length; mark++) {
+    press(mark === 0 ? 'Home' : 'ArrowRight');
+    press('Enter');
+    for (let n = 0; n < 500; n++) {
+      const caption = view().querySelector('.caption').textContent;
+      steps.push([caption, view().querySelector('.screen').textContent]);
+      const [, step, of] = /Schritt (\d+) von (\d+)/.exec(caption);
+      if (step === of) break;
+      view().querySelector('[data-go="next"]').click();
+    }
+    view().querySelector('.close').click();
+  }
+  return {
+    marks: options.map(option => option.getAttribute('aria-label')),
+    count: document.querySelector('.timeline .garbled').textContent, steps,
+    panes: [...document.querySelectorAll('.pane')].map(pane => [
+      pane.querySelector('h2').textContent, pane.querySelector('.state').textContent]),
+  };
+}
+
+// The file "Lauf speichern" hands the browser to download.
+async function saveRun(page) {
+  await page.evaluate(() => {
+    window.savedRun = null;
+    const make = URL.createObjectURL;
+    URL.createObjectURL = blob => {
+      blob.text().then(text => { window.savedRun = text; });
+      return make.call(URL, blob);
+    };
+  });
+  await page.click('header .runs .save');
+  await page.waitForFunction(() => window.savedRun !== null, {timeout: 5000});
+  return page.evaluate(() => window.savedRun);
+}
+
+// A file dropped on the page, as a file manager drops it; what the page then says and shows.
+async function drop(page, text, name = 'lauf.json') {
+  return page.evaluate(async (text, name) => {
+    const message = document.getElementById('run-message');
+    message.hidden = true;
+    const before = document.querySelector('#panes').innerHTML;
+    const files = new DataTransfer();
+    files.items.add(new File([text], name, {type: 'application/json'}));
+    document.querySelector('#panes').dispatchEvent(new DragEvent('drop', {
+      dataTransfer: files, bubbles: true, cancelable: true}));
+    for (let n = 0; n < 100 && message.hidden &&
+                    document.querySelector('#panes').innerHTML === before; n++) {
+      await new Promise(resolve => setTimeout(resolve, 20));
+    }
+    return {message: message.hidden ? null : message.textContent,
+            role: message.getAttribute('role'),
+            unchanged: document.querySelector('#panes').innerHTML === before,
+            panes: [...document.querySelectorAll('.pane h2')].map(title => title.textContent),
+            images: document.querySelectorAll('#panes img, header img').length,
+            hacked: window.hacked === true};
+  }, text, name);
+}
+
+// Save, open again, and the files the page must refuse, each leaving the page as it was.
+async function saveAndOpen(page, result) {
+  result.live = await page.evaluate(readRun);
+  const saved = await saveRun(page);
+  result.saved = JSON.parse(saved);
+  const run = result.saved;
+  const refused = {
+    malformed: saved.slice(0, saved.length / 2),
+    empty: '',
+    newer: JSON.stringify({...run, version: run.version + 1}),
+    large: saved.padEnd(9 * 1024 * 1024, ' '),
+    notRun: JSON.stringify({format: 'something else'}),
+    control: JSON.stringify({...run, panes: [{...run.panes[0], prints: [
+      {...run.panes[0].prints[0], text: '\x1b]0;title\x07'}]}]}),
+  };
+  result.refused = {};
+  for (const [kind, text] of Object.entries(refused)) {
+    result.refused[kind] = await drop(page, text);
+  }
+  result.openedRun = await drop(page, saved);
+  result.recorded = await page.evaluate(readRun);
+  // Its texts are text: a name made of markup is shown as it is written.
+  const markup = '<img src=x onerror="window.hacked=true">';
+  result.markup = await drop(page, JSON.stringify({...run, browser: markup, panes: [
+    {...run.panes[0], program: markup}]}));
+  result.markupState = await page.evaluate(() => document.querySelector('.pane .state')
+                                                     .textContent);
+}
+
 async function main() {
   const result = {errors: []};
   const browser = await shared.launch(session.browser, session.executable,
@@ -170,6 +265,7 @@ async function main() {
     result.exitAfter = await page.evaluate(() => window.alarmPanes[0].exit);
     result.heard = await page.evaluate(() => window.liveText);
     result.log = await page.evaluate(() => window.alarmPanes[0].log);
+    await saveAndOpen(page, result);
 
     // The four timelines in their panes and enlarged, at each size.
     await page.goto(session.url, {waitUntil: 'load'});

@@ -135,6 +135,55 @@ def check_sizes(result):
               f'({seconds.pop()} px a second); enlarged {min(big[0]["fonts"]) if big else "-"} px')
 
 
+# What the page says of each file it must refuse: one German sentence each.
+REFUSED = {
+    'malformed': 'kein gültiges JSON',
+    'empty': 'Die Datei ist leer.',
+    'newer': 'von einer neueren Version der Seite',
+    'large': 'zu groß',
+    'notRun': 'kein gespeicherter Lauf dieser Seite',
+    'control': 'Steuerzeichen',
+}
+
+
+def check_files(result):
+    """Saved, then opened: the same marks, count and steps as the live run, in a pane marked as
+    a recording; the files it must refuse each get their message and change nothing; a file's
+    texts are shown as text."""
+    run = result['saved']
+    prints = run['panes'][0]['prints']
+    if (run['format'], run['version'], run['panes'][0]['program']) != (
+            'alarms-run', 1, 'alarms_threaded') or not run['browser'] or not run['page'] or (
+            not isinstance(run['processors'], int)) or len(prints) != len(result['log']) or any(
+                (p['at'], p['text'], p['thread'], p['made']) != tuple(item[:4])
+                for p, item in zip(prints, result['log'])):
+        raise Failure(f'the saved run: {json.dumps(run)[:300]}')
+    for kind, words in REFUSED.items():
+        said = result['refused'][kind]
+        if not said['message'] or words not in said['message'] or not said['unchanged'] or (
+                said['role'] != 'alert'):
+            raise Failure(f'a {kind} file: the page says {said["message"]!r} (expected '
+                          f'{words!r}), the panes unchanged: {said["unchanged"]}')
+    opened, live, recorded = result['openedRun'], result['live'], result['recorded']
+    if opened['message'] or opened['panes'] != ['alarms_threaded']:
+        raise Failure(f'the saved run, opened: {opened}')
+    for what in ['marks', 'count', 'steps']:
+        if recorded[what] != live[what]:
+            raise Failure(f'the saved run, opened, shows other {what}: {recorded[what]}, the live '
+                          f'run {live[what]}')
+    state = recorded['panes'][0][1]
+    if not re.fullmatch(r'Aufnahme vom \d\d\.\d\d\.\d{4}, \d\d:\d\d Uhr \(Browser: .+, \d+ '
+                        r'Prozessor(en)?\)', state):
+        raise Failure(f'the recording is marked {state!r}')
+    markup = '<img src=x onerror="window.hacked=true">'
+    if (result['markup']['panes'] != [markup] or result['markup']['images'] or
+            result['markup']['hacked'] or markup not in result['markupState']):
+        raise Failure(f'a run whose program and browser are markup: {result["markup"]}, '
+                      f'{result["markupState"]!r}')
+    print(f'ok saved and opened: {len(prints)} prints, {len(live["marks"])} marks, '
+          f'{len(live["steps"])} steps alike; {len(REFUSED)} files refused, each with its message')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--site', required=True)
@@ -162,6 +211,7 @@ def main():
         if result['errors']:
             raise Failure('errors in the page: ' + '; '.join(result['errors']))
         check_steps(result)
+        check_files(result)
         check_sizes(result)
     except (Failure, subprocess.SubprocessError, KeyError) as failure:
         print(f'FAIL web steps {kind}: {failure!r}' if isinstance(failure, KeyError) else
