@@ -191,6 +191,14 @@ function follow(pane, text, thread) {
     announce(pane, `${garbled} von ${stretches} ${stretches === 1 ? 'Bildschirm' :
                                                                  'Bildschirmen'} vermischt`);
     setPhase(pane, 'closing');
+    // Where a program that can garble left none on view, the recorded run shows what it does.
+    if (pane.program.driver === 'threaded' && !pane.program.display_lock &&
+        !pane.timeline.seen) {
+      const example = document.querySelector('header .runs .example');
+      example.classList.add('suggested');
+      announce(pane, 'kein vermischter Bildschirm war zu sehen; „Beispiel-Lauf öffnen“ zeigt ' +
+                     'einen aufgenommenen Lauf, in dem welche zu sehen waren');
+    }
   }
   pane.tail = seen.slice(-200);
 }
@@ -288,7 +296,7 @@ function buildPane(index, program) {
   const echo = box.querySelector('.xterm .live-region');
   if (echo) echo.remove();
   quietEmptyRows(box.querySelector('.xterm-accessibility-tree'));
-  const pane = {index, name: program.name, short: program.short, box, term,
+  const pane = {index, name: program.name, short: program.short, program, box, term,
                 state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null,
                 timeline: AlarmTimeline.create(box, program.name)};
   // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.

@@ -182,6 +182,12 @@ def check_page(result, plain):
         if not all(line.startswith(name + ': ') for line in lines):
             raise Failure(f'{name}: a screen reader heard {lines}, not each with its name')
         said = [line.split(': ', 1)[1] for line in lines]
+        # Where no garbled screen was on view, the page offers the example run; said once.
+        offers = [line for line in said if line.startswith('kein vermischter Bildschirm')]
+        said = [line for line in said if line not in offers]
+        if len(offers) > 1 or offers and entry['garbledSeen']:
+            raise Failure(f'{name}: the example run offered {offers}, with '
+                          f'{entry["garbledSeen"]} garbled screens on view')
         bells = said[2:-3]
         rang = sorted(bells, key=lambda bell: bell[6:7])
         order = ring_order(name)
