@@ -70,17 +70,15 @@ function watchLiveRegions() {
   }).observe(document.body, {subtree: true, childList: true, characterData: true});
 }
 
-async function clickOn(page, selector) {
-  const box = await (await page.$(selector)).boundingBox();
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
-
-// Opens the step view from the timeline: the first garbled screen's band, or else a moment of
-// the drawing 6 s into the run.
+// Opens the step view from the timeline: the first garbled screen's band whose screen holds
+// more than its clear, or else a moment of the drawing 6 s into the run.
 async function openFromTimeline(page) {
-  if (await page.$('.timeline .garble')) {
-    await clickOn(page, '.timeline .garble');
-    return 'band';
+  for (const band of await page.$$('.timeline .garble')) {
+    const box = await band.boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    const {open, caption} = await page.evaluate(readView);
+    if (open && !/ von 1:/.test(caption)) return 'band';
+    if (open) await page.click('dialog.steps .close');
   }
   const {x, y} = await page.evaluate(() => {
     const lines = [...document.querySelectorAll('.timeline line.grid')];

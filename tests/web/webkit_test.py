@@ -217,21 +217,26 @@ def first_run(driver, url):
     return result
 
 
-# The threaded pane's step view, opened from its first garbled screen (or first mark), stepped
+# The threaded pane's step view, opened from a garbled screen (or its first mark), stepped
 # through by its "Weiter" button: each step's caption, screen and how much output stood on it.
 STEPS = '''
 const pane = [...document.querySelectorAll('.pane')].find(
     pane => pane.querySelector('h2').textContent === PROGRAM);
 const marks = pane.querySelector('.timeline .marks');
-const band = marks.querySelector('.garble');
-if (band) {
+// The first garbled screen of more than its clear, or else the first bell's screen.
+let view = null;
+for (const band of marks.querySelectorAll('.garble')) {
   band.dispatchEvent(new MouseEvent('click', {bubbles: true}));
-} else {
+  view = document.querySelector('dialog.steps');
+  if (!/ von 1:/.test(view.querySelector('.caption').textContent)) break;
+  view.querySelector('.close').click();
+}
+if (!view || !view.open) {
   for (const key of ['Home', 'Enter']) {
     marks.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true}));
   }
+  view = document.querySelector('dialog.steps');
 }
-const view = document.querySelector('dialog.steps');
 const steps = [];
 for (let n = 0; n < 500 && view.open; n++) {
   const screen = view.querySelector('.screen');
