@@ -589,18 +589,18 @@ function fitTerminals() {
 }
 
 // In the grid each timeline gets what its pane leaves under the terminal, all at the font of
-// the pane with the least room, so that all four are drawn at one scale; stacked, they take
-// their CSS's font. „Zeitleiste vergrößern“ shows one across the window, larger.
+// the pane with the least room, so that all four are drawn at one scale; stacked, each may be
+// as high as its terminal. „Zeitleiste vergrößern“ shows one across the window, larger.
 const TIMELINE_FONT = '--timeline-font';
 function fitTimelines(grid) {
-  if (!grid) {
-    panesBox.style.removeProperty(TIMELINE_FONT);
-    return;
-  }
   const fit = panes.filter(pane => panesBox.contains(pane.timeline.box));
   if (!fit.length) return;
   let room = Infinity;
   for (const pane of fit) {
+    if (!grid) {
+      room = Math.min(room, pane.term.element.querySelector('.xterm-screen').offsetHeight);
+      continue;
+    }
     const style = getComputedStyle(pane.box);
     const bottom = pane.box.getBoundingClientRect().bottom - parseFloat(style.borderBottomWidth) -
                    parseFloat(style.paddingBottom);
