@@ -173,10 +173,9 @@ window.AlarmSteps = (() => {
     if (view) view.querySelector('.play').textContent = 'Abspielen';
   }
 
-  // One screen of a pane: stretch (the timeline's, whose steps begin with its clear), origin
-  // (the run's second 0 on the page's clock), from (what gets the focus back); last shows its
-  // last step first.
-  function open({name, stretch, origin, from, last = false}) {
+  // One screen of a pane, from its first step: stretch (the timeline's, whose steps begin with
+  // its clear), origin (the run's second 0 on the page's clock), from (what gets the focus back).
+  function open({name, stretch, origin, from}) {
     if (!view) build();
     stop();
     const steps = stretch.steps;
@@ -186,7 +185,7 @@ window.AlarmSteps = (() => {
         `Schrittansicht: ${name}, Bildschirm ab ${decimal((stretch.at - origin) / 1000, 3)} s` +
         (stretch.garbled ? ' (vermischter Bildschirm)' : '');
     if (!view.open) view.showModal();
-    show(last ? steps.length - 1 : 0);
+    show(0);
     view.querySelector('[data-go="next"]').focus({preventScroll: true});
   }
 
@@ -220,5 +219,5 @@ window.AlarmSteps = (() => {
     }
   }, true);
 
-  return {open, close, screenAfter, isOpen: () => Boolean(view && view.open)};
+  return {open, close};
 })();

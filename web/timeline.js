@@ -163,9 +163,9 @@ window.AlarmTimeline = (() => {
       marks.setAttribute('aria-activedescendant', walk[active].node.id);
     }
 
-    function openSteps(stretch, last) {
+    function openSteps(stretch) {
       if (!stretch || state.origin === null) return;
-      AlarmSteps.open({name: timeline.name, stretch, origin: state.origin, from: marks, last});
+      AlarmSteps.open({name: timeline.name, stretch, origin: state.origin, from: marks});
     }
 
     function mark(node, label, stretch) {
@@ -183,7 +183,7 @@ window.AlarmTimeline = (() => {
       } else if (event.key === 'Home' || event.key === 'End') {
         choose(event.key === 'Home' ? 0 : walk.length - 1);
       } else if (event.key === 'Enter' || event.key === ' ') {
-        if (active >= 0) openSteps(walk[active].stretch, false);
+        if (active >= 0) openSteps(walk[active].stretch);
       } else {
         return;
       }
@@ -201,7 +201,7 @@ window.AlarmTimeline = (() => {
         const seconds = (event.clientX - left - g.left) / (g.right - g.left) * SPAN;
         stretch = timeline.screenAt(state.origin + seconds * 1000);
       }
-      openSteps(stretch, false);
+      openSteps(stretch);
     });
 
     function place(item) {
@@ -399,8 +399,6 @@ window.AlarmTimeline = (() => {
       }
       return found;
     };
-    timeline.screens = () => state.screens;
-    timeline.origin = () => state.origin;
     // Everything the run has drawn so far, at once: for a run read from a file.
     timeline.flush = () => draw();
 
