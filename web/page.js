@@ -437,7 +437,8 @@ function addRunControls() {
     }
   }).className = 'example';
   box.append(picker);
-  document.querySelector('header .controls').append(box);
+  // Beside the key to the timelines' marks, where the header has room left on wide screens.
+  document.querySelector('header .legends').append(box);
   const message = document.createElement('p');
   message.id = 'run-message';
   message.className = 'run-message';

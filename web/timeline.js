@@ -86,7 +86,7 @@ window.AlarmTimeline = (() => {
           .textContent = `Alarm ${idx} (${wake} s)`;
     }
     // The unit stands under the row labels, so that the axis takes one line of the font.
-    element('text', {x: g.left - 0.4 * g.em, y: g.bottom + 1.05 * g.em, class: 'row'}, group)
+    element('text', {x: g.left - 0.9 * g.em, y: g.bottom + 1.05 * g.em, class: 'row'}, group)
         .textContent = 'Sekunden';
   }
 
@@ -459,8 +459,8 @@ window.AlarmTimeline = (() => {
     kinds.className = 'mark-legend';
     kinds.innerHTML = 'In den Zeitleisten: <span class="tick-key"></span> Neuzeichnung in der ' +
                       'Farbe ihres Threads, <span class="bell-key">★</span> Glocke, ' +
-                      '<span class="garble-key"></span> vermischter Bildschirm (ein Klick auf ' +
-                      'die Zeitleiste öffnet die Schrittansicht)';
+                      '<span class="garble-key"></span> vermischter Bildschirm (ein Klick öffnet ' +
+                      'die Schrittansicht)';
     kinds.querySelector('.garble-key').style.setProperty('--colour', GARBLE);
     box.append(threads, kinds);
     return box;
