@@ -13,14 +13,15 @@ const DRIVER_TEXTS = {
           'Folge von 16 Neuzeichnungen'},
   threaded: {
     short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
-    what: 'Die Neuzeichnungen verschiedener Threads mischen sich, und es entstehen vermischte ' +
+    what: 'Die Threads zeichnen gleichzeitig, und so entstehen vermischte ' +
           'Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
-          'Zeitleiste darunter zeigt jeden noch einmal'},
+          'Zeitleiste darunter zeigt jeden, und ein Klick auf sie öffnet die Schrittansicht, ' +
+          'die Ausgabe für Ausgabe zeigt, wie er entstand'},
   locked: {
     short: 'Sperre', how: 'fünf Threads, jede Neuzeichnung unter einer Sperre',
     what: 'Jede Neuzeichnung ist ein kritischer Abschnitt, den die Sperre schützt. Solange ein ' +
-          'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht zwischen zwei ' +
-          'Löschungen immer genau eine ganze Statuszeile'},
+          'Thread zeichnet, wartet jeder andere, der zeichnen will, und so steht nach jedem ' +
+          'Löschen des Bildschirms bis zum nächsten immer genau eine ganze Statuszeile'},
 };
 // What a 64-bit time value changes: nothing on the screen.
 const WIDE_WHY = 'Die Programme zeigen nur Sekunden seit dem Start, und die stimmen auch mit ' +
@@ -146,7 +147,7 @@ function ring(pane, index) {
 // The phases of a run, as the program's output shows them.
 const PHASES = {
   loading: 'lädt',
-  title: 'Titel',
+  title: 'Titelbild',
   running: 'läuft',
   closing: 'Schlussbild',
   ended: 'beendet',
@@ -190,6 +191,14 @@ function follow(pane, text, thread) {
     announce(pane, `${garbled} von ${stretches} ${stretches === 1 ? 'Bildschirm' :
                                                                  'Bildschirmen'} vermischt`);
     setPhase(pane, 'closing');
+    // Where a program that can garble left none on view, the recorded run shows what it does.
+    if (pane.program.driver === 'threaded' && !pane.program.display_lock &&
+        !pane.timeline.seen) {
+      const example = document.querySelector('header .runs .example');
+      example.classList.add('suggested');
+      announce(pane, 'kein vermischter Bildschirm war zu sehen; „Beispiel-Lauf öffnen“ zeigt ' +
+                     'einen aufgenommenen Lauf, in dem welche zu sehen waren');
+    }
   }
   pane.tail = seen.slice(-200);
 }
@@ -222,8 +231,9 @@ window.alarmHost = {
     const pane = paneOf(win);
     if (!pane) return;
     const at = Date.now();
-    pane.entry.log.push([at, text, thread, madeAt]);
-    pane.timeline.add(at, text, thread);
+    // With the frames the page had drawn by then, which tell a saved run what was on view.
+    pane.entry.log.push([at, text, thread, madeAt, pane.timeline.frames]);
+    pane.timeline.add(at, text, thread, madeAt);
     pane.entry.garbled = pane.timeline.garbled;
     pane.entry.garbledSeen = pane.timeline.seen;
     pane.term.write(AlarmTimeline.paint(text, thread));
@@ -261,7 +271,7 @@ function sendKey(codes) {
   }
 }
 
-function createPane(index, program) {
+function buildPane(index, program) {
   const box = document.createElement('section');
   box.className = 'pane';
   box.innerHTML = '<div class="head"><h2></h2><p class="state"></p></div>' +
@@ -286,15 +296,168 @@ function createPane(index, program) {
   const echo = box.querySelector('.xterm .live-region');
   if (echo) echo.remove();
   quietEmptyRows(box.querySelector('.xterm-accessibility-tree'));
-  const pane = {index, name: program.name, short: program.short, box, term,
+  const pane = {index, name: program.name, short: program.short, program, box, term,
                 state: box.querySelector('.state'), say: box.querySelector('.say'), frame: null,
-                timeline: AlarmTimeline.create(box)};
+                timeline: AlarmTimeline.create(box, program.name)};
   // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
   screen.addEventListener('click', () => sendKey(SPACE));
   panes.push(pane);
-  startProgram(pane);
   return pane;
 }
+
+function createPane(index, program) {
+  startProgram(buildPane(index, program));
+}
+
+// A run from a file, in panes of their own in place of the programs, which end: each pane shows
+// its program's output as it ended, with its timeline, its count and its step view. Its texts
+// reach the page as text only (runs.js has checked each print).
+function showRecording(run) {
+  for (const pane of panes) {
+    if (pane.frame) pane.frame.remove();
+    pane.box.remove();
+  }
+  panes.length = 0;
+  window.alarmPanes = [];
+  const when = AlarmRuns.dateOf(run);
+  const origin = [run.browser && `Browser: ${run.browser}`,
+                  run.processors && `${run.processors} ${run.processors === 1 ? 'Prozessor' :
+                                                                              'Prozessoren'}`]
+                     .filter(Boolean).join(', ');
+  for (const [index, recorded] of run.panes.entries()) {
+    const known = PROGRAMS.find(program => program.name === recorded.program);
+    const program = known || {name: recorded.program, short: 'Aufnahme',
+                              how: 'ein Programm, das diese Seite nicht kennt', what: 'Aufgenommen'};
+    const pane = buildPane(index, program);
+    pane.box.classList.add('recorded');
+    pane.box.setAttribute('aria-label', `${program.name}, Aufnahme vom ${when}`);
+    pane.entry = {name: program.name, recorded: true, exit: null, rings: 0, garbled: 0,
+                  log: recorded.prints.map(({at, text, thread, made, frame}) =>
+                      [at, text, thread, made === undefined ? at : made, frame])};
+    window.alarmPanes[index] = pane.entry;
+    pane.timeline.start(true);
+    for (const [at, text, thread, made, frame] of pane.entry.log) {
+      pane.timeline.add(at, text, thread, made, frame === null ? undefined : frame);
+      pane.term.write(AlarmTimeline.paint(text, thread));
+    }
+    pane.timeline.flush();
+    pane.entry.garbled = pane.timeline.garbled;
+    pane.entry.garbledSeen = pane.timeline.seen;
+    pane.phase = 'recorded';
+    pane.box.dataset.phase = 'recorded';
+    pane.state.textContent = `Aufnahme vom ${when}${origin ? ` (${origin})` : ''}`;
+    pane.state.title = pane.state.textContent;
+    const {garbled, stretches} = pane.timeline;
+    announce(pane, `Aufnahme vom ${when} geöffnet, ${garbled} von ${stretches} ` +
+                   `${stretches === 1 ? 'Bildschirm' : 'Bildschirmen'} vermischt`);
+  }
+  panesBox.dataset.count = panes.length;
+  document.getElementById('restart').textContent = 'Zurück zu den Programmen';
+  refit();
+}
+
+// What the page says of a file it did not open; the page stays as it was.
+function refuse(message) {
+  const box = document.getElementById('run-message');
+  box.textContent = message;
+  box.hidden = false;
+}
+
+async function openRun(text, bytes) {
+  const {run, error} = AlarmRuns.read(text, bytes);
+  if (error) {
+    refuse(error);
+    return;
+  }
+  document.getElementById('run-message').hidden = true;
+  showRecording(run);
+}
+
+async function openFile(file) {
+  if (file.size > AlarmRuns.MOST_BYTES) {
+    refuse(AlarmRuns.read('', file.size).error);
+    return;
+  }
+  await openRun(await file.text(), file.size);
+}
+
+// Every pane's run so far as one file, named for its date.
+async function saveRun() {
+  let page = '';
+  try {
+    page = (await (await fetch('files.json')).json()).version;
+  } catch (error) {
+    // A page without its list is still a page; the file then names no version.
+  }
+  const recorded = panes.filter(pane => pane.entry.log.length);
+  if (!recorded.length) return;
+  const date = Math.min(...recorded.map(pane => pane.entry.log[0][0]));
+  const text = AlarmRuns.write({page, date, panes: recorded.map(pane => ({
+    program: pane.name, log: pane.entry.log}))});
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([text], {type: 'application/json'}));
+  const stamp = new Date(date).toISOString().slice(0, 16).replace('T', '-').replace(':', '');
+  link.download = `lauf-${stamp}.json`;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+// „Lauf speichern“, „Lauf öffnen“ (or a file dropped on the page), „Beispiel-Lauf öffnen“.
+function addRunControls() {
+  const box = document.createElement('span');
+  box.className = 'runs';
+  const button = (label, action) => {
+    const control = document.createElement('button');
+    control.type = 'button';
+    control.textContent = label;
+    control.addEventListener('click', action);
+    box.append(control, ' ');
+    return control;
+  };
+  const picker = document.createElement('input');
+  picker.type = 'file';
+  picker.accept = '.json,application/json';
+  picker.hidden = true;
+  picker.addEventListener('change', () => {
+    if (picker.files.length) openFile(picker.files[0]);
+    picker.value = '';
+  });
+  button('Lauf speichern', saveRun).className = 'save';
+  button('Lauf öffnen', () => picker.click()).className = 'open';
+  button('Beispiel-Lauf öffnen', async () => {
+    try {
+      const response = await fetch(EXAMPLE);
+      if (!response.ok) throw new Error(response.statusText);
+      const text = await response.text();
+      await openRun(text, text.length);
+    } catch (error) {
+      refuse(`Der Beispiel-Lauf (${EXAMPLE}) ist nicht zu laden: ${error.message}`);
+    }
+  }).className = 'example';
+  box.append(picker);
+  // Beside the key to the timelines' marks, where the header has room left on wide screens.
+  document.querySelector('header .legends').append(box);
+  const message = document.createElement('p');
+  message.id = 'run-message';
+  message.className = 'run-message';
+  message.setAttribute('role', 'alert');
+  message.hidden = true;
+  document.querySelector('header').append(message);
+  window.addEventListener('dragover', event => {
+    if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
+      event.preventDefault();
+    }
+  });
+  window.addEventListener('drop', event => {
+    if (!event.dataTransfer || !event.dataTransfer.files.length) return;
+    event.preventDefault();
+    openFile(event.dataTransfer.files[0]);
+  });
+}
+// The recorded run that ships with the site (tools/record_run.py makes it).
+const EXAMPLE = 'beispiel-lauf.json';
 
 // A screen reader reads the terminal row by row; its empty rows it skips.
 function quietEmptyRows(tree) {
@@ -423,6 +586,33 @@ function fitTerminals() {
     size -= 0.25;
     setAll(size);
   }
+  fitTimelines(grid);
+}
+
+// In the grid each timeline gets what its pane leaves under the terminal, all at the font of
+// the pane with the least room, so that all four are drawn at one scale; stacked, each may be
+// as high as its terminal. „Zeitleiste vergrößern“ shows one across the window, larger.
+const TIMELINE_FONT = '--timeline-font';
+function fitTimelines(grid) {
+  const fit = panes.filter(pane => panesBox.contains(pane.timeline.box));
+  if (!fit.length) return;
+  let room = Infinity;
+  for (const pane of fit) {
+    if (!grid) {
+      room = Math.min(room, pane.term.element.querySelector('.xterm-screen').offsetHeight);
+      continue;
+    }
+    const style = getComputedStyle(pane.box);
+    const bottom = pane.box.getBoundingClientRect().bottom - parseFloat(style.borderBottomWidth) -
+                   parseFloat(style.paddingBottom);
+    room = Math.min(room, bottom - pane.timeline.box.querySelector('.marks')
+                                       .getBoundingClientRect().top);
+  }
+  const most = parseFloat(getComputedStyle(document.documentElement).fontSize) * 0.85;
+  const size = Math.max(2, Math.min(most, Math.floor(room / AlarmTimeline.HEIGHT_EM * 4) / 4));
+  if (panesBox.style.getPropertyValue(TIMELINE_FONT) !== `${size}px`) {
+    panesBox.style.setProperty(TIMELINE_FONT, `${size}px`);
+  }
 }
 
 let fitPending = false;
@@ -543,13 +733,22 @@ async function main() {
     return;
   }
   addChoice();
+  addRunControls();
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
   for (const [index, program] of chosenPrograms().entries()) createPane(index, program);
   panesBox.dataset.count = panes.length;
   document.getElementById('restart').textContent = restartLabel();
   refit();
-  new ResizeObserver(refit).observe(panesBox);
+  // The panes, and each count, which may take a second line and leave its timeline less room.
+  const sizes = new ResizeObserver(refit);
+  sizes.observe(panesBox);
+  for (const pane of panes) sizes.observe(pane.timeline.box.querySelector('.top'));
   document.getElementById('restart').addEventListener('click', () => {
+    // After a recording, the programs come back as the page starts them.
+    if (panes.some(pane => pane.entry.recorded)) {
+      location.reload();
+      return;
+    }
     panes.forEach(startProgram);
     // The next key is for the programs just restarted.
     panesBox.focus({preventScroll: true});

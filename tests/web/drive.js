@@ -22,7 +22,8 @@ const LOADS = [[1024, 768, ''], [1366, 768, ''], [1920, 1080, ''],
 // A name that resolves to this machine but, being no loopback name, is no secure context.
 const INSECURE_HOST = 'schule.test';
 
-// Counts the text that reaches the page's live regions, which a screen reader would read out.
+// Counts the text that reaches the page's live regions, which a screen reader would read out
+// during a run; the step view's captions, which speak only when asked, are not counted.
 function watchLiveRegions() {
   const live = '[aria-live]:not([aria-live="off"]), [role="log"], [role="status"], [role="alert"]';
   window.liveText = [];
@@ -31,7 +32,7 @@ function watchLiveRegions() {
   new MutationObserver(records => {
     for (const record of records) {
       const region = regionOf(record.target);
-      if (!region) continue;
+      if (!region || region.closest('dialog.steps')) continue;
       if (record.type === 'characterData') {
         window.liveText.push(record.target.data);
       } else {
@@ -137,27 +138,37 @@ async function checkLoads(browser) {
   return layouts;
 }
 
-// Looks at the timelines at the closing screen, as a class would: a click on each star, on a
-// garbled screen's band (which shows it again), on the count and on a description, and the
-// arrow keys on a timeline. Returns what the marks are called and what the replay did.
+// Looks at the timelines at the closing screen, as a class would: a click on each star (which
+// opens the step view, closed again with Escape), on a garbled screen's band, on the count and
+// on a description, and the arrow keys on a timeline. Returns what the marks are called and
+// what the step view did.
 async function lookAtTimelines(page) {
   const seen = {names: [], replay: null};
+  const viewOpen = () => page.evaluate(() => document.querySelector('dialog.steps')?.open === true);
   // Where a person would click: in the middle.
   const clickOn = async element => {
     const box = await element.boundingBox();
     if (box) await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    if (await viewOpen()) await page.keyboard.press('Escape');
   };
   for (const selector of ['.timeline .bell', '.timeline .garbled', '.pane .about summary',
                           '.pane .about summary', '.pane .head']) {
     for (const element of await page.$$(selector)) await clickOn(element);
   }
-  const band = await page.$('.timeline .garble');
+  // On the part of a band that a low pane leaves in view.
+  const band = await page.evaluate(() => {
+    const mark = document.querySelector('.timeline .garble');
+    if (!mark) return null;
+    const box = mark.getBoundingClientRect();
+    const shown = mark.closest('.timeline').getBoundingClientRect();
+    return {x: box.left + box.width / 2,
+            y: (Math.max(box.top, shown.top) + Math.min(box.bottom, shown.bottom)) / 2};
+  });
   if (band) {
-    await clickOn(band);
-    const open = await page.evaluate(() => !document.querySelector('.replay').hidden);
-    await page.keyboard.press('Escape');
-    seen.replay = {open, closed: await page.evaluate(
-        () => document.querySelector('.replay').hidden)};
+    await page.mouse.click(band.x, band.y);
+    const open = await viewOpen();
+    if (open) await page.keyboard.press('Escape');
+    seen.replay = {open, closed: !await viewOpen()};
   }
   await page.focus('.timeline .marks');
   for (const key of ['ArrowRight', 'ArrowRight', 'End', 'Enter', 'Escape', 'Home']) {

@@ -1,6 +1,6 @@
 'use strict';
 // Reloads the alarm page on a plain static host the ways a class does, and runs it once more
-// with the host gone, for reload_test.py to check.
+// with the host gone, and opens the example run then, for reload_test.py to check.
 //   node reload.js SESSION.json
 // SESSION names the page's address, the browser and its program, and where to write the
 // result. Whenever the host must change, the driver writes one line on stdout ("half", "whole"
@@ -112,6 +112,18 @@ async function main() {
     await page.reload({waitUntil: 'load'});
     result.loads.offline = await loaded(page);
     if (result.loads.offline?.titled) await run(page, result);
+    // The example run comes from what the worker keeps too.
+    await page.click('header .runs .example');
+    await page.waitForFunction(() => document.querySelector('.pane.recorded') ||
+                                     !document.getElementById('run-message').hidden,
+                               {timeout: 10000});
+    result.example = await page.evaluate(() => ({
+      message: document.getElementById('run-message').hidden ? null :
+          document.getElementById('run-message').textContent,
+      panes: [...document.querySelectorAll('.pane.recorded')].map(pane => [
+        pane.querySelector('h2').textContent, pane.querySelector('.state').textContent,
+        pane.querySelectorAll('.timeline .garble').length]),
+    }));
     result.errors.push(...await page.evaluate(() => window.alarmErrors ?? []));
   } finally {
     await browser.close();

@@ -9,7 +9,8 @@ worker must add them. reload.js reloads the page mid-run and again (in Chromium 
 worker, as Ctrl+Shift+R does, and by a change of the device emulation), and each load must reach
 the title in all four panes, isolated. Then the host gets a new build: half copied, the page
 must keep the old one whole; wholly copied, it must take the new one. Then the host stops, and
-the page must still start from the kept files and pass web_test.py's checks of a first run.
+the page must still start from the kept files and pass web_test.py's checks of a first run,
+and open the example run.
 """
 
 import argparse
@@ -22,6 +23,7 @@ import threading
 import time
 
 import manifest  # web/manifest.py, on PYTHONPATH beside the test package
+from alarms_testing.programs import first
 from alarms_testing.web import serve
 from web_test import Failure, check_first_run, plain_copy
 
@@ -91,6 +93,16 @@ def check_loads(loads, browser):
                           f'isolated, of build {mark}')
 
 
+def check_example(example):
+    """The example run opens without the host: one threaded pane, marked as the recording it
+    is, with garbled screens on its timeline."""
+    panes = example['panes']
+    threaded = first(driver='threaded', display_lock=False)['name']
+    if (example['message'] or len(panes) != 1 or panes[0][0] != threaded or
+            not panes[0][1].startswith('Aufnahme vom ') or not panes[0][2]):
+        raise Failure(f'the example run offline: {example}')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--site', required=True)
@@ -112,6 +124,7 @@ def main():
                     raise Failure('errors in the page: ' + '; '.join(result['errors']))
                 check_loads(result['loads'], browser)
                 check_first_run(result)
+                check_example(result['example'])
             except (Failure, subprocess.SubprocessError, KeyError, ValueError) as failure:
                 print(f'FAIL reload and offline, {browser}: {failure}')
                 ok = False

@@ -24,8 +24,8 @@ function readTimelines() {
 
 // Two threads' redraws interleaved, as the unlocked program makes them, then a whole one; the
 // first garbled screen is gone before the page draws a frame, the second stays for two. The
-// second's mark is clicked and what it shows again is read back; the replay is closed by
-// Escape, by its button and by a click elsewhere.
+// second's mark opens the step view, whose last step is read back; it is closed by Escape and
+// by its button.
 async function replayFixture() {
   const CLEAR = '\x1b[H\x1b[2J';
   const line = (idx, tj) => [`\n\r       [Idx:${idx}]   Zeit:${String(tj).padStart(3)}  [Weckzeiten:`,
@@ -36,7 +36,7 @@ async function replayFixture() {
   const drawn = () => new Promise(resolve => setTimeout(resolve, 200));
   const box = document.createElement('div');
   document.body.append(box);
-  const timeline = AlarmTimeline.create(box);
+  const timeline = AlarmTimeline.create(box, 'Probe');
   let at = 1700000003000;
   const feed = prints => prints.forEach(([thread, text]) => timeline.add(at++, text, thread));
   // The title, the clear that ends it, then the redraws of threads 1 and 2 begin at once.
@@ -48,30 +48,28 @@ async function replayFixture() {
   await frames();
   await drawn();
   const marks = box.querySelectorAll('.garble');
-  const replay = () => document.querySelector('.replay');
-  const isOpen = () => replay() !== null && !replay().hidden;
-  if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click'));
-  const again = replay() && replay().querySelector('pre');
+  const view = () => document.querySelector('dialog.steps');
+  const isOpen = () => view() !== null && view().open;
+  // The band opens the step view at the screen's clear; its last step is the screen whole.
+  if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click', {bubbles: true}));
+  if (isOpen()) view().querySelector('[data-go="last"]').click();
+  const again = isOpen() && view().querySelector('.screen');
   const result = {garbled: timeline.garbled, seen: timeline.seen, stretches: timeline.stretches,
                   marks: marks.length, count: box.querySelector('.garbled').textContent,
                   names: [...marks].map(mark => mark.getAttribute('aria-label')),
-                  caption: replay() && replay().querySelector('.caption').textContent,
+                  caption: again && view().querySelector('h2').textContent,
                   shown: again ? again.textContent : null,
-                  threads: again ? [...again.querySelectorAll('span')]
-                                       .filter(span => span.textContent.trim())
-                                       .map(span => span.title) : [],
+                  threads: again ? [...again.querySelectorAll('span')].flatMap(
+                      span => [...span.textContent].filter(char => char.trim())
+                                  .map(() => span.title)) : [],
                   closed: []};
   const closers = {
     Escape: () => document.activeElement.dispatchEvent(
         new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})),
-    button: () => replay().querySelector('.close').click(),
-    elsewhere: () => {
-      document.body.dispatchEvent(new PointerEvent('pointerdown', {bubbles: true}));
-      document.body.dispatchEvent(new MouseEvent('click', {bubbles: true}));
-    },
+    button: () => view().querySelector('.close').click(),
   };
   for (const [how, close] of Object.entries(closers)) {
-    if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click'));
+    if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click', {bubbles: true}));
     const opened = isOpen();
     close();
     if (opened && !isOpen()) result.closed.push(how);

@@ -29,9 +29,9 @@ from alarms_testing.web import serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The garble count as a pane shows it: all of them, and how many a frame of the page showed.
-COUNT = re.compile(r'(?P<garbled>\d+) von (?P<of>\d+) Bildschirmen vermischt'
-                   r'(: (?P<seen>\d+) davon mindestens ein Bild lang zu sehen, (?P<hidden>\d+) '
-                   r'überschrieben, bevor ein Bild (ihn|sie) zeigte)?')
+COUNT = re.compile(r'(?P<garbled>\d+) von (?P<of>\d+) Bildschirm(en)? vermischt'
+                   r'(: (?P<seen>\d+) davon auf dem Bildschirm zu sehen, (?P<hidden>\d+) '
+                   r'überschrieben, bevor der Browser (ihn|sie) zeichnete)?')
 
 
 def check_threads(entry):
@@ -48,7 +48,7 @@ def check_threads(entry):
         if item[2] != 0:
             raise Failure(f'{name}: {item[1]!r} of the title or closing from thread {item[2]}')
     wrong = []
-    for at, text, thread, made in log:
+    for at, text, thread, made, *_ in log:
         match = STATUS.search(text.encode().replace(b'\n', b'\r\n'))
         if match and threaded and thread != int(match.group(1)) + 1:
             wrong.append((int(match.group(1)), thread))
@@ -92,25 +92,26 @@ def check_fixture(fixture):
     screens of three, the first gone before any frame, the second shown for frames and shown
     again as the terminal drew it, each character with its thread; the replay closes by Escape,
     by its button and by a click elsewhere."""
-    want = '\n' + HEAD.format(idx=2, tj=3) + '\n' + HEAD.format(idx=1, tj=3) + '   5   5\n'
+    want = '\n'.join(['', HEAD.format(idx=2, tj=3), HEAD.format(idx=1, tj=3) + '   5   5', '', '',
+                      '', ''])
     letters = len(HEAD.format(idx=2, tj=3).replace(' ', ''))
-    threads = (['Thread 2: Alarm 1'] * letters + ['Thread 1: Alarm 0'] * (letters + 1) +
-               ['Thread 2: Alarm 1'])
+    threads = (['Thread 2 (Alarm 1)'] * letters + ['Thread 1 (Alarm 0)'] * (letters + 1) +
+               ['Thread 2 (Alarm 1)'])
     got = (fixture['garbled'], fixture['seen'], fixture['stretches'], fixture['marks'],
            fixture['shown'], fixture['count'], fixture['closed'])
-    count = ('2 von 3 Bildschirmen vermischt: 1 davon mindestens ein Bild lang zu sehen, '
-             '1 überschrieben, bevor ein Bild ihn zeigte')
-    if got != (2, 1, 3, 2, want, count, ['Escape', 'button', 'elsewhere']) or (
+    count = ('2 von 3 Bildschirmen vermischt: 1 davon auf dem Bildschirm zu sehen, '
+             '1 überschrieben, bevor der Browser ihn zeichnete')
+    if got != (2, 1, 3, 2, want, count, ['Escape', 'button']) or (
             fixture['threads'] != threads):
         raise Failure(f'a garbled screen fed to a timeline: garbled, seen, stretches, marks, the '
                       f'screen shown again, the count and how the replay closed {got}, its '
                       f'threads {fixture["threads"]}')
     names = fixture['names']
-    if (len(names) != 2 or not names[0].endswith('überschrieben, bevor ein Bild der Seite ihn '
-                                                  'zeigte') or
+    if (len(names) != 2 or not names[0].endswith('überschrieben, bevor der Browser ihn '
+                                                  'zeichnete') or
             not re.fullmatch(r'vermischter Bildschirm bei 0,0 s, \d+ ms zu sehen', names[1]) or
-            not fixture['caption'].startswith('Vermischter Bildschirm ab 0,003 s, ') or
-            not fixture['caption'].endswith('Text von Thread 1: Alarm 0, Thread 2: Alarm 1')):
+            fixture['caption'] != 'Schrittansicht: Probe, Bildschirm ab 0,003 s (vermischter '
+                                  'Bildschirm)'):
         raise Failure(f'the garbled screens are called {names}, the replay says '
                       f'{fixture["caption"]!r}')
 

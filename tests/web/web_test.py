@@ -17,7 +17,7 @@ them, the browser's shortcuts stay uncancelled, the phases and bells reach the s
 once each, and nothing in the page failed.
 In each browser, served with the headers, also: the layout at five screen sizes, resized to
 each during a run and loaded at three of them, and that looking at the timelines (clicks,
-arrow keys, a replay closed with Escape) reaches no program.
+arrow keys, the step view closed with Escape) reaches no program.
 In Chromium also: what the page says opened as a file,
 from a host that is no secure context, and when its service worker cannot serve it (after one
 reload). Then prints what the browser changed against a terminal.
@@ -151,7 +151,7 @@ def ring_order(name):
 LIVE_LIMIT = 1500
 # What the timelines' marks are called: a bell, or a garbled screen and how long it showed.
 MARK_NAME = re.compile(r'Alarm [0-4] klingelt bei \d+,\d s|vermischter Bildschirm bei -?\d+,\d s, '
-                       r'(\d+ ms zu sehen|überschrieben, bevor ein Bild der Seite ihn zeigte)')
+                       r'(\d+ ms zu sehen|überschrieben, bevor der Browser ihn zeichnete)')
 FOCUS_ORDER = ['restart', 'a.', 'panes', 'textarea.xterm-helper-textarea', 'panes']
 
 
@@ -174,7 +174,7 @@ def check_page(result, plain):
             name in FOCUS_ORDER[2:] for name in focus[2:-3]):
         raise Failure(f'Tab up to the first terminal, then Shift+Tab, focused {focus}, expected '
                       f'{FOCUS_ORDER[:2]}, the header\'s other controls, then {FOCUS_ORDER[2:]}')
-    for what, phase in [('titleStates', 'Titel'), ('closingStates', 'Schlussbild'),
+    for what, phase in [('titleStates', 'Titelbild'), ('closingStates', 'Schlussbild'),
                         ('endStates', 'beendet')]:
         if not all(state.startswith(phase) for state in result[what]):
             raise Failure(f'the panes say {result[what]}, expected {phase}')
@@ -182,11 +182,17 @@ def check_page(result, plain):
         if not all(line.startswith(name + ': ') for line in lines):
             raise Failure(f'{name}: a screen reader heard {lines}, not each with its name')
         said = [line.split(': ', 1)[1] for line in lines]
+        # Where no garbled screen was on view, the page offers the example run; said once.
+        offers = [line for line in said if line.startswith('kein vermischter Bildschirm')]
+        said = [line for line in said if line not in offers]
+        if len(offers) > 1 or offers and entry['garbledSeen']:
+            raise Failure(f'{name}: the example run offered {offers}, with '
+                          f'{entry["garbledSeen"]} garbled screens on view')
         bells = said[2:-3]
         rang = sorted(bells, key=lambda bell: bell[6:7])
         order = ring_order(name)
-        garbled = re.fullmatch(r'(\d+) von \d+ Bildschirmen vermischt', said[-3] if said else '')
-        if (said[:2] != ['Titel', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
+        garbled = re.fullmatch(r'(\d+) von \d+ Bildschirm(en)? vermischt', said[-3] if said else '')
+        if (said[:2] != ['Titelbild', 'läuft'] or said[-2:] != ['Schlussbild', 'beendet'] or
                 rang != [f'Alarm {n} klingelt' for n in range(5)] or
                 (order and bells != [f'Alarm {n} klingelt' for n in order]) or
                 not garbled or int(garbled.group(1)) != entry['garbled']):

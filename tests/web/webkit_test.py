@@ -13,7 +13,8 @@ as it ends the driver.
 The page is served with the isolation headers of web/serve.py and from a plain static server
 under klasse/alarme/, where the page's service worker must add them; on each, one key starts
 the four and one ends them, and web_test.py's checks of the first run read what every terminal
-received. Then, without the switch, the page must say in German why the programs cannot start,
+received, and the threaded pane's step view shows what a terminal shows after each step. Then,
+without the switch, the page must say in German why the programs cannot start,
 in place of the panes' errors.
 """
 
@@ -28,7 +29,9 @@ import time
 import urllib.error
 import urllib.request
 
+from alarms_testing.programs import first
 from alarms_testing.web import serve
+from steps_test import rendered
 from web_test import Failure, check_first_run, plain_copy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -203,6 +206,8 @@ def first_run(driver, url):
     result['closingScreens'] = driver.run(READ_SCREENS)
     result['exitsBeforeKey'] = driver.run(
         'return JSON.stringify(window.alarmPanes.map(entry => entry.exit));')
+    result['steps'] = driver.run(STEPS.replace('PROGRAM', json.dumps(
+        first(driver='threaded', display_lock=False)['name'])))
     result['endKeyAt'] = time.time() * 1000
     driver.key('x')
     state = wait(driver, 'end', lambda state: all(state['ended']), 10)
@@ -210,6 +215,58 @@ def first_run(driver, url):
         raise Failure(f'isolated: {state["isolated"]}, errors in the page: {state["errors"]}')
     result['first'] = driver.run('return JSON.stringify(window.alarmPanes);')
     return result
+
+
+# The threaded pane's step view, opened from a garbled screen (or its first mark), stepped
+# through by its "Weiter" button: each step's caption, screen and how much output stood on it.
+STEPS = '''
+const pane = [...document.querySelectorAll('.pane')].find(
+    pane => pane.querySelector('h2').textContent === PROGRAM);
+const marks = pane.querySelector('.timeline .marks');
+// The first garbled screen of more than its clear, or else the first bell's screen.
+let view = null;
+for (const band of marks.querySelectorAll('.garble')) {
+  band.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+  view = document.querySelector('dialog.steps');
+  if (!/ von 1:/.test(view.querySelector('.caption').textContent)) break;
+  view.querySelector('.close').click();
+}
+if (!view || !view.open) {
+  for (const key of ['Home', 'Enter']) {
+    marks.dispatchEvent(new KeyboardEvent('keydown', {key, bubbles: true}));
+  }
+  view = document.querySelector('dialog.steps');
+}
+const steps = [];
+for (let n = 0; n < 500 && view.open; n++) {
+  const screen = view.querySelector('.screen');
+  const caption = view.querySelector('.caption').textContent;
+  steps.push({caption, text: screen.textContent, upto: Number(screen.dataset.upto)});
+  const [, step, of] = /Schritt (\\d+) von (\\d+)/.exec(caption);
+  if (step === of) break;
+  view.querySelector('[data-go="next"]').click();
+}
+const open = view.open;
+view.querySelector('.close').click();
+// The closing key is for the programs again.
+document.getElementById('panes').focus();
+return JSON.stringify({open, closed: !view.open, steps,
+                       output: window.alarmPanes[[...document.querySelectorAll('.pane')]
+                           .indexOf(pane)].log.map(item => item[1]).join('')});
+'''
+
+
+def check_steps(got):
+    """The step view's screens are what a terminal shows of the output up to each step."""
+    if not got['open'] or not got['closed'] or len(got['steps']) < 2:
+        raise Failure(f'the step view: open {got["open"]}, closed {got["closed"]}, '
+                      f'{len(got["steps"])} steps')
+    for number, step in enumerate(got['steps'], 1):
+        want = rendered(got['output'][:step['upto']])
+        if [row.rstrip() for row in step['text'].split('\n')] != want:
+            raise Failure(f'step {number} ({step["caption"]!r}) shows {step["text"]!r}, a '
+                          f'terminal {want}')
+    print(f'ok step view: {len(got["steps"])} steps, each screen as a terminal shows it')
 
 
 def main():
@@ -237,7 +294,9 @@ def main():
                     # WebKitGTK under Xvfb draws in software; its page, busy with the
                     # terminals, started the last alarm thread up to 0.9 s after the key
                     # (2026-12-25), so a first reading may fall in second 1.
-                    check_first_run(first_run(driver, address), slow_start=True)
+                    result = first_run(driver, address)
+                    check_first_run(result, slow_start=True)
+                    check_steps(result['steps'])
                     print(f'ok web page, WebKitGTK {version}, {what} '
                           f'({time.monotonic() - begun:.1f} s)', flush=True)
                 except Failure as failure:

@@ -1,0 +1,228 @@
+#!/usr/bin/python3
+"""The step view of a real run, and the timelines read from the back of a room.
+
+usage: steps_test.py --site FOLDER --node-modules FOLDER --browser NAME=PATH [--shots FOLDER]
+
+Serves the built page, lets steps.js run the threaded program alone once and open the step view
+from its timeline, and checks that after each step the view's screen is what a terminal shows
+of the run's output up to that step (pyte renders it), that the captions count the steps and
+name each print's thread, that "Zurück", the arrow keys, "Ende", "Anfang" and "Abspielen" go
+where they say, that a screen reader hears each caption once, that no key or click in the view
+reached the program, and that the step view's text and the timelines' text are large enough at
+1024x768 and 1920x1080, the four timelines at one scale across their panes' width.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyte
+
+from alarms_testing.terminal import Failure
+from alarms_testing.web import serve
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The page's terminals (web/page.js).
+COLS, ROWS = 62, 7
+# The least text, in px: the step view's screen, and the timelines' labels with four panes
+# (enlarged, where a pane leaves too little room).
+STEP_FONT = {1024: 24, 1920: 32}
+TIMELINE_FONT = {1024: 12, 1366: 12, 1920: 16}
+CAPTION = re.compile(r'Schritt (\d+) von (\d+): (Hauptthread|Thread (\d) \(Alarm (\d)\)) '
+                     r'(löscht den Bildschirm|schreibt .+) \((bei \d+,\d{3} s|\+\d+(,\d+)? ms)\)')
+
+
+def rendered(output):
+    """What a terminal shows of the output, its rows without trailing blanks."""
+    screen = pyte.Screen(COLS, ROWS)
+    pyte.ByteStream(screen).feed(output.encode().replace(b'\n', b'\r\n'))
+    return [row.rstrip() for row in screen.display]
+
+
+def check_steps(result):
+    output = ''.join(item[1] for item in result['log'])
+    steps = result['steps']
+    total = len(steps)
+    if total < 2 or not all(step['open'] for step in steps):
+        raise Failure(f'the step view opened from the timeline ({result["opened"]}) with '
+                      f'{total} steps: {steps[:2]}')
+    for number, step in enumerate(steps, 1):
+        caption = CAPTION.fullmatch(step['caption'])
+        if (not caption or (int(caption[1]), int(caption[2])) != (number, total) or
+                (number == 1) != (caption[6] == 'löscht den Bildschirm')):
+            raise Failure(f'step {number} of {total} says {step["caption"]!r}')
+        if caption[4] and int(caption[4]) != int(caption[5]) + 1:
+            raise Failure(f'step {number}: {caption[3]} is not the thread of its alarm')
+        want = rendered(output[:step['upto']])
+        got = [row.rstrip() for row in step['text'].split('\n')]
+        if got != want:
+            raise Failure(f'step {number} of {total} ({step["caption"]!r}) shows\n' +
+                          '\n'.join(f'  |{row}' for row in got) + '\na terminal shows\n' +
+                          '\n'.join(f'  |{row}' for row in want))
+        if number > 1 and step['upto'] <= steps[number - 2]['upto']:
+            raise Failure(f'step {number} shows no print after step {number - 1}')
+    # The last step ends where the screen was cleared again.
+    if not output[steps[-1]['upto']:].startswith('\x1b[H\x1b[2J'):
+        raise Failure(f'the last step is not the screen whole: then came '
+                      f'{output[steps[-1]["upto"]:][:40]!r}')
+    moves = {'pastEnd': steps[-1], 'back': steps[-2], 'backKey': steps[-3 if total > 2 else 0],
+             'last': steps[-1], 'first': steps[0], 'played': steps[-1]}
+    for how, want in moves.items():
+        got = result[how]
+        if (got['caption'], got['text']) != (want['caption'], want['text']):
+            raise Failure(f'after {how} the view shows {got["caption"]!r}, expected '
+                          f'{want["caption"]!r}')
+    if result['playing']['play'] != 'Anhalten' or result['played']['play'] != 'Abspielen':
+        raise Failure(f'"Abspielen" read {result["playing"]["play"]!r} while playing and '
+                      f'{result["played"]["play"]!r} at the end')
+    # Each step's caption once as it is shown: forward, the moves, played from the start to
+    # the end, and the step the view opens at from a mark by the keyboard.
+    heard = [text for region, text in result['heard'] if 'caption' in region]
+    shown = ([step['caption'] for step in steps] +
+             [result[how]['caption'] for how in ['back', 'backKey', 'last', 'first']] +
+             [step['caption'] for step in steps[1:]])
+    if heard[:len(shown)] != shown or len(heard) != len(shown) + 1:
+        raise Failure(f'a screen reader heard {len(heard)} captions, expected {len(shown) + 1}, '
+                      f'each step once: {heard[:12]}')
+    closed = result['closed']
+    if closed['open'] or 'marks' not in closed['focus'] or closed['exit'] is not None:
+        raise Failure(f'after x and Escape in the view: {closed}')
+    if not result['reopened'] or not result['closedByButton'] or result['exitAfter'] is not None:
+        raise Failure(f'Enter on a mark opened the view: {result["reopened"]}, "Schließen" '
+                      f'closed it: {result["closedByButton"]}; the program ended with '
+                      f'{result["exitAfter"]}')
+    threads = {step['caption'].split(': ', 1)[1].split(' löscht')[0].split(' schreibt')[0]
+               for step in steps}
+    print(f'ok step view ({result["opened"]}): {total} steps, threads {sorted(threads)}, each '
+          f'screen as a terminal shows it')
+
+
+def check_sizes(result):
+    for width in STEP_FONT:
+        view = result[f'view{width}']
+        steps = view['steps']
+        if steps['font'] < STEP_FONT[width] or steps['cut'] or not steps['inside']:
+            raise Failure(f'{width}x{view["height"]}: the step view\'s screen at '
+                          f'{steps["font"]} px (at least {STEP_FONT[width]}), cut {steps["cut"]},'
+                          f' inside the window {steps["inside"]}')
+        print(f'ok step view at {width}x{view["height"]}: screen {steps["font"]} px, caption '
+              f'{steps["caption"]} px')
+    for sizes in result['timelines']:
+        panes, enlarged = sizes['inPanes'], sizes['enlarged']
+        size = f'{panes["width"]}x{panes["height"]}'
+        lines = panes['timelines']
+        fonts = {font for line in lines for font in line['fonts']}
+        seconds = {round(line['second'], 1) for line in lines}
+        if (len(lines) != 4 or len(fonts) != 1 or len(seconds) != 1 or
+                any(line['cut'] or line['svgWidth'] < line['paneWidth'] * 0.9 for line in lines)):
+            raise Failure(f'{size}: the four timelines at fonts {sorted(fonts)} px, a second '
+                          f'{sorted(seconds)} px; widths and panes '
+                          f'{[(line["svgWidth"], line["paneWidth"], line["cut"]) for line in lines]}')
+        least = TIMELINE_FONT[panes['width']]
+        big = [line for line in enlarged['timelines'] if line['enlarged']]
+        if min(fonts) < least:
+            if (len(big) != 1 or min(big[0]['fonts']) < least or big[0]['cut'] or
+                    big[0]['svgWidth'] < panes['width'] * 0.9 or
+                    enlarged['label'] != 'Zeitleiste verkleinern' or enlarged['back'] != 4):
+                raise Failure(f'{size}: the timelines are {min(fonts)} px in their panes, and '
+                              f'enlarged {big}, its button {enlarged["label"]!r}')
+        print(f'ok timelines at {size}: {min(fonts)} px in the panes, one scale '
+              f'({seconds.pop()} px a second); enlarged {min(big[0]["fonts"]) if big else "-"} px')
+
+
+# What the page says of each file it must refuse: one German sentence each.
+REFUSED = {
+    'malformed': 'kein gültiges JSON',
+    'empty': 'Die Datei ist leer.',
+    'newer': 'von einer neueren Version der Seite',
+    'large': 'zu groß',
+    'notRun': 'kein gespeicherter Lauf dieser Seite',
+    'control': 'Steuerzeichen',
+}
+
+
+def check_files(result):
+    """Saved, then opened: the same marks, count and steps as the live run, in a pane marked as
+    a recording; the files it must refuse each get their message and change nothing; a file's
+    texts are shown as text."""
+    run = result['saved']
+    prints = run['panes'][0]['prints']
+    if (run['format'], run['version'], run['panes'][0]['program']) != (
+            'alarms-run', 1, 'alarms_threaded') or not run['browser'] or not run['page'] or (
+            not isinstance(run['processors'], int)) or len(prints) != len(result['log']) or any(
+                (p['at'], p['text'], p['thread'], p['made']) != tuple(item[:4])
+                for p, item in zip(prints, result['log'])):
+        raise Failure(f'the saved run: {json.dumps(run)[:300]}')
+    for kind, words in REFUSED.items():
+        said = result['refused'][kind]
+        if not said['message'] or words not in said['message'] or not said['unchanged'] or (
+                said['role'] != 'alert'):
+            raise Failure(f'a {kind} file: the page says {said["message"]!r} (expected '
+                          f'{words!r}), the panes unchanged: {said["unchanged"]}')
+    opened, live, recorded = result['openedRun'], result['live'], result['recorded']
+    if opened['message'] or opened['panes'] != ['alarms_threaded']:
+        raise Failure(f'the saved run, opened: {opened}')
+    for what in ['marks', 'count', 'steps']:
+        if recorded[what] != live[what]:
+            raise Failure(f'the saved run, opened, shows other {what}: {recorded[what]}, the live '
+                          f'run {live[what]}')
+    state = recorded['panes'][0][1]
+    if not re.fullmatch(r'Aufnahme vom \d\d\.\d\d\.\d{4}, \d\d:\d\d Uhr \(Browser: .+, \d+ '
+                        r'Prozessor(en)?\)', state):
+        raise Failure(f'the recording is marked {state!r}')
+    markup = '<img src=x onerror="window.hacked=true">'
+    if (result['markup']['panes'] != [markup] or result['markup']['images'] or
+            result['markup']['hacked'] or markup not in result['markupState']):
+        raise Failure(f'a run whose program and browser are markup: {result["markup"]}, '
+                      f'{result["markupState"]!r}')
+    print(f'ok saved and opened: {len(prints)} prints, {len(live["marks"])} marks, '
+          f'{len(live["steps"])} steps alike; {len(REFUSED)} files refused, each with its message')
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--node-modules', required=True)
+    parser.add_argument('--browser', required=True, help='NAME=PATH')
+    parser.add_argument('--shots')
+    args = parser.parse_args()
+    kind, executable = args.browser.split('=', 1)
+    started = time.monotonic()
+    server, url = serve(args.site)
+    try:
+        with tempfile.TemporaryDirectory(prefix='alarms-steps-') as folder:
+            session = {'url': url, 'browser': kind, 'executable': executable,
+                       'out': os.path.join(folder, 'steps.json'), 'shots': args.shots}
+            config = os.path.join(folder, 'session.json')
+            with open(config, 'w') as f:
+                json.dump(session, f)
+            if args.shots:
+                os.makedirs(args.shots, exist_ok=True)
+            subprocess.run(['node', os.path.join(HERE, 'steps.js'), config],
+                           env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+                           timeout=170)
+            with open(session['out']) as f:
+                result = json.load(f)
+        if result['errors']:
+            raise Failure('errors in the page: ' + '; '.join(result['errors']))
+        check_steps(result)
+        check_files(result)
+        check_sizes(result)
+    except (Failure, subprocess.SubprocessError, KeyError) as failure:
+        print(f'FAIL web steps {kind}: {failure!r}' if isinstance(failure, KeyError) else
+              f'FAIL web steps {kind}: {failure}')
+        return 1
+    finally:
+        server.kill()
+        server.wait()
+    print(f'ok web steps {kind} ({time.monotonic() - started:.1f} s)')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
