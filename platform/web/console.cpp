@@ -42,6 +42,15 @@ struct PageText {
   std::size_t cch;
 };
 
+// When a print is made, in milliseconds since 1970 as the page counts them, but finer than the
+// whole milliseconds of the date, so that the step view can tell prints a few microseconds
+// apart: the runtime's high-resolution clock, which it keeps in step across the threads, from
+// the date at the first print.
+double PrintTime() {
+  static const double tOrigin = emscripten_date_now() - emscripten_get_now();
+  return tOrigin + emscripten_get_now();
+}
+
 // The prints the page has not taken yet, oldest first, in the order they were made.
 std::mutex mtxPage;
 PageText* pFirstText = nullptr;
@@ -85,7 +94,7 @@ void WriteToPage(const char* pch, std::size_t cch) {
   bool bAsk = false;
   {
     std::lock_guard<std::mutex> lock(mtxPage);
-    pText->tMade = emscripten_date_now();
+    pText->tMade = PrintTime();
     (pLastText != nullptr ? pLastText->pNext : pFirstText) = pText;
     pLastText = pText;
     bAsk = !bTakeAsked;
