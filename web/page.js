@@ -13,8 +13,8 @@ const DRIVER_TEXTS = {
           'Folge von 16 Neuzeichnungen'},
   threaded: {
     short: 'Threads', how: 'fünf Threads, nichts ordnet den Bildschirm',
-    what: 'Die Threads zeichnen gleichzeitig, und so entstehen vermischte ' +
-          'Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
+    what: 'Ein Thread kann mitten in die Neuzeichnung eines anderen schreiben, und so ' +
+          'entstehen vermischte Bildschirme. Die meisten sind nur Millisekunden oder gar nicht zu sehen; die ' +
           'Zeitleiste darunter zeigt jeden, und ein Klick auf sie öffnet die Schrittansicht, ' +
           'die Ausgabe für Ausgabe zeigt, wie er entstand'},
   locked: {
@@ -250,7 +250,7 @@ window.alarmHost = {
     if (!pane) return;
     pane.entry.exit = status;
     pane.entry.exitAt = Date.now();
-    setPhase(pane, 'ended', status === 0 ? '' : `Rückgabewert ${status}`);
+    setPhase(pane, 'ended', status === 0 ? '' : `Exit-Status ${status}`);
   },
   failed(win, what) {
     const pane = paneOf(win);
@@ -675,8 +675,8 @@ const NOTICES = {
   insecure: ['Diese Adresse ist nicht sicher genug für die Programme.',
              'Die Threads der Programme teilen Speicher, und den geben Browser nur Seiten über ' +
              'https:// oder ' +
-             'auf dem eigenen Rechner (127.0.0.1, localhost). Legen Sie die Seite auf einen ' +
-             'Server mit https, oder öffnen Sie sie auf dem Rechner, der sie ausliefert.'],
+             'auf dem eigenen Rechner (127.0.0.1, localhost). Die Seite auf einen Server mit ' +
+             'https legen oder auf dem Rechner öffnen, der sie ausliefert.'],
   noworker: ['Die Programme können hier nicht starten.',
              'Die Threads der Programme teilen Speicher, und den gibt der Browser nur einer ' +
              'Seite, die von ' +
@@ -697,12 +697,13 @@ const NOTICES = {
              'Die Threads der Programme teilen Speicher über einen ' +
              '<code>SharedArrayBuffer</code>. Die Seite ist dafür von anderen Seiten ' +
              'abgeschottet, doch dieser Browser bietet ihn trotzdem nicht an. Getestet sind ' +
-             'Chromium und Firefox, die ihn anbieten, und WebKitGTK, das es erst mit der ' +
-             'Umgebungsvariablen <code>JSC_useSharedArrayBuffer=1</code> beim Start tut.'],
+             'Chromium und Firefox, die ihn anbieten, und WebKitGTK, das ihn erst anbietet, ' +
+             'wenn es mit der Umgebungsvariablen <code>JSC_useSharedArrayBuffer=1</code> ' +
+             'gestartet wird.'],
   noprograms: ['Die Programme können nicht starten.',
                'Die Liste der Programme, <code>programs.json</code>, fehlt im Ordner der Seite ' +
-               'oder ist nicht lesbar. Kopieren Sie den ganzen Ordner, den der Build schreibt ' +
-               '(<code>build/web/web/site/</code>), so wie er ist auf den Server.'],
+               'oder ist nicht lesbar. Den ganzen Ordner, den der Bau schreibt ' +
+               '(<code>build/web/web/site/</code>), so, wie er ist, auf den Server kopieren.'],
   reloading: ['Die Seite wird für die Programme vorbereitet und gleich neu geladen …', ''],
 };
 

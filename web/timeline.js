@@ -102,8 +102,7 @@ window.AlarmTimeline = (() => {
     const count = document.createElement('p');
     count.className = 'garbled';
     count.title = 'Bildschirme von einem Löschen des Bildschirms bis zum nächsten, auf denen ' +
-                  'nicht genau eine ganze Statuszeile stand, weil Text mehrerer Threads auf ' +
-                  'ihnen stand';
+                  'nicht genau eine ganze Statuszeile stand, sondern Text mehrerer Threads';
     const marks = document.createElement('div');
     marks.className = 'marks';
     marks.tabIndex = 0;

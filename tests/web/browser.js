@@ -22,6 +22,21 @@ async function earlyInSecond() {
 const allPanesHave = text => window.alarmPanes.length > 0 &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
 
+// What fn, run in the page, gives once it gives the same after two more frames: the page fits
+// its layout and draws its timelines on later frames, and a busy machine can be slow to draw
+// one, so a test reads them once the page has settled, not after a time.
+async function steady(page, fn, ...args) {
+  const frames = () => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));
+  let before = null;
+  for (let n = 0; n < 200; n++) {
+    await page.evaluate(frames);
+    const now = JSON.stringify(await page.evaluate(fn, ...args));
+    if (now === before) return JSON.parse(now);
+    before = now;
+  }
+  throw new Error('the page did not settle in 200 frames');
+}
+
 // CPU seconds used so far by the browser and every process below it.
 function cpuSeconds(rootPid) {
   const stats = new Map();
@@ -65,4 +80,4 @@ function runDriver(main) {
   });
 }
 
-module.exports = {sleep, earlyInSecond, allPanesHave, cpuSeconds, launch, runDriver};
+module.exports = {sleep, earlyInSecond, allPanesHave, steady, cpuSeconds, launch, runDriver};

@@ -2,10 +2,11 @@
 // Drives the alarm page in a headless browser as a learner would and writes down what each
 // terminal received, when, and what the page showed, for web_test.py to check.
 //   node drive.js SESSION.json
-// SESSION names the page's address, the browser ("chromium" or "firefox") and its program, where
-// to write the result and, optionally, the screenshots to take and the further checks to run:
-// "layout" (the page at several screen sizes, resized during a run and loaded at each size),
-// "notices" (the page opened as a file and from a host that is no secure context).
+// SESSION names the page's address, the browser ("chromium" or "firefox") and its program, the
+// number of programs the page is to show (panes), where to write the result and, optionally,
+// the screenshots to take and the further checks to run: "layout" (the page at several screen
+// sizes, resized during a run and loaded at each size), "notices" (the page opened as a file and
+// from a host that is no secure context).
 
 const fs = require('fs');
 const shared = require('./browser');
@@ -14,8 +15,8 @@ const {readScreens, readerHas} = require('./screens');
 const {sleep, earlyInSecond, cpuSeconds} = shared;
 
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-// The screens the page is made for; held sideways from 1024 px up the four panes share the
-// screen. Each is also loaded afresh, and the last with one pane only.
+// The screens the page is made for; held sideways from 1024 px up the panes share the screen.
+// Each is also loaded afresh, and the last with one pane only.
 const SCREENS = [[390, 844], [768, 1024], [1024, 768], [1366, 768], [1920, 1080]];
 const LOADS = [[1024, 768, ''], [1366, 768, ''], [1920, 1080, ''],
                [1024, 768, '?programs=threaded']];
@@ -42,7 +43,7 @@ function watchLiveRegions() {
   }).observe(document.body, {subtree: true, childList: true, characterData: true});
 }
 
-const allHave = (text) => window.alarmPanes.length === 4 &&
+const allHave = (text, panes) => window.alarmPanes.length === panes &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
 const allEnded = () => window.alarmPanes.every(entry => entry.exit !== null);
 const states = () => [...document.querySelectorAll('.pane .state')].map(state => state.textContent);
@@ -54,11 +55,11 @@ async function settled(page) {
   const deadline = Date.now() + 30000;
   while (Date.now() < deadline) {
     try {
-      const state = await page.evaluate(() => {
+      const state = await page.evaluate(panes => {
         const notice = document.querySelector('.notice');
         if (notice && notice.dataset.kind !== 'reloading') return 'notice';
-        return window.alarmPanes && window.alarmPanes.length === 4 ? 'panes' : null;
-      });
+        return window.alarmPanes && window.alarmPanes.length === panes ? 'panes' : null;
+      }, session.panes);
       if (state) return state;
     } catch (error) {
       // the page went away while reloading
@@ -96,18 +97,11 @@ function measureLayout() {
 }
 
 // The terminals' font is fitted on the next frame after a resize, and again should the resize
-// move the header; the layout is read once two looks 150 ms apart agree.
+// move the header; the layout is read once it stays the same over two frames.
 async function fitted(page) {
-  const look = () => page.evaluate(() => JSON.stringify([...document.querySelectorAll('.pane')]
-      .map(pane => [pane.getBoundingClientRect().height,
-                    pane.querySelector('.xterm-screen').getBoundingClientRect().height])));
-  let before = await look();
-  for (let n = 0; n < 20; n++) {
-    await sleep(150);
-    const now = await look();
-    if (now === before) return;
-    before = now;
-  }
+  await shared.steady(page, () => [...document.querySelectorAll('.pane')].map(
+      pane => [pane.getBoundingClientRect().height,
+               pane.querySelector('.xterm-screen').getBoundingClientRect().height]));
 }
 
 // The layout at each of the screen sizes, each reached by resizing from the one before.
@@ -185,17 +179,18 @@ async function lookAtTimelines(page) {
   return seen;
 }
 
-// Restarts the four and waits for their title screens.
+// Restarts the programs and waits for their title screens.
 async function restart(page) {
   await page.click('#restart');
-  await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+  await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)',
+                             session.panes);
 }
 
-// After a start by tap or by an on-screen keyboard: whether all four began their alarms.
+// After a start by tap or by an on-screen keyboard: whether every program began its alarms.
 async function started(page) {
   try {
     await page.waitForFunction(() => window.alarmPanes.every(entry => entry.log.some(
-        item => item[1].includes('Idx:'))), {timeout: 5000});
+        item => item[1].includes('Idx:'))), {timeout: 30000});
     return true;
   } catch (error) {
     return false;
@@ -233,9 +228,10 @@ async function main() {
       return result;
     }
 
-    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
-    await sleep(500);
-    await page.waitForFunction(readerHas, {timeout: 5000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)',
+                               session.panes);
+    // The rows for screen readers follow the terminals a frame or more later.
+    await page.waitForFunction(readerHas, {timeout: 30000}, '(mit bel. Taste weiter)');
     result.titleScreens = await page.evaluate(readScreens);
     result.titleStates = await page.evaluate(states);
 
@@ -254,25 +250,25 @@ async function main() {
     await page.keyboard.up('Shift');
     result.focus.push(await page.evaluate(() => document.activeElement.id));
 
-    // One key, the panes having the focus, starts all four.
+    // One key, the panes having the focus, starts every program.
     await page.evaluate(watchLiveRegions);
     await earlyInSecond();
     const cpuBefore = cpuSeconds(pid);
     result.startKeyAt = Date.now();
     await page.keyboard.press(' ');
-    await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste',
+                               session.panes);
     result.closingAt = Date.now();
     result.cpuSeconds = cpuSeconds(pid) - cpuBefore;
     // Looking at the timelines is no key: the programs still wait at their closing screens.
     result.looked = await lookAtTimelines(page);
-    await sleep(500);
-    await page.waitForFunction(readerHas, {timeout: 5000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(readerHas, {timeout: 30000}, 'Beendigung mit bel. Taste');
     result.liveText = await page.evaluate(() => window.liveText);
     result.closingScreens = await page.evaluate(readScreens);
     result.closingStates = await page.evaluate(states);
     result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
 
-    // A second key ends all four.
+    // A second key ends every program.
     result.endKeyAt = Date.now();
     await page.keyboard.press('x');
     await page.waitForFunction(allEnded, {timeout: 10000});

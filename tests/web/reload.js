@@ -26,13 +26,13 @@ async function loaded(page) {
   let state = null;
   while (Date.now() < deadline) {
     try {
-      state = await page.evaluate(() => ({
+      state = await page.evaluate(panes => ({
         isolated: window.crossOriginIsolated,
         notice: document.querySelector('.notice')?.dataset.kind ?? null,
-        titled: window.alarmPanes?.length === 4 && window.alarmPanes.every(
+        titled: window.alarmPanes?.length === panes && window.alarmPanes.every(
             entry => entry.log.map(item => item[1]).join('').includes('(mit bel. Taste weiter)')),
         mark: window.alarmSiteMark ?? null,
-      }));
+      }), session.panes);
       if (state.titled && state.isolated) return state;
     } catch (error) {
       // the page went away while reloading
@@ -44,17 +44,16 @@ async function loaded(page) {
 
 // One run from the title to the end, as web_test.py's first run records it.
 async function run(page, result) {
-  // The terminals draw what they received on a later frame.
-  await sleep(500);
-  await page.waitForFunction(readerHas, {timeout: 5000}, '(mit bel. Taste weiter)');
+  // The terminals draw what they received on a later frame, and the rows for screen readers
+  // follow them.
+  await page.waitForFunction(readerHas, {timeout: 30000}, '(mit bel. Taste weiter)');
   result.titleScreens = await page.evaluate(readScreens);
   await page.focus('#panes');
   await earlyInSecond();
   result.startKeyAt = Date.now();
   await page.keyboard.press(' ');
   await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
-  await sleep(500);
-  await page.waitForFunction(readerHas, {timeout: 5000}, 'Beendigung mit bel. Taste');
+  await page.waitForFunction(readerHas, {timeout: 30000}, 'Beendigung mit bel. Taste');
   result.closingScreens = await page.evaluate(readScreens);
   result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
   result.endKeyAt = Date.now();

@@ -7,7 +7,7 @@ usage: reload_test.py --site FOLDER --node-modules FOLDER [--browser NAME=PATH .
 For each browser a fresh host with none of the isolation headers, where the page's service
 worker must add them. reload.js reloads the page mid-run and again (in Chromium also past the
 worker, as Ctrl+Shift+R does, and by a change of the device emulation), and each load must reach
-the title in all four panes, isolated. Then the host gets a new build: half copied, the page
+the title in every program's pane, isolated. Then the host gets a new build: half copied, the page
 must keep the old one whole; wholly copied, it must take the new one. Then the host stops, and
 the page must still start from the kept files and pass web_test.py's checks of a first run,
 and open the example run.
@@ -23,7 +23,7 @@ import threading
 import time
 
 import manifest  # web/manifest.py, on PYTHONPATH beside the test package
-from alarms_testing.programs import first
+from alarms_testing.programs import first, programs
 from alarms_testing.web import serve
 from web_test import Failure, check_first_run, plain_copy
 
@@ -59,7 +59,8 @@ def drive(args, browser, executable, url, site, server):
         out = os.path.join(folder, 'reload.json')
         config = os.path.join(folder, 'session.json')
         with open(config, 'w') as f:
-            json.dump({'url': url, 'browser': browser, 'executable': executable, 'out': out}, f)
+            json.dump({'url': url, 'browser': browser, 'executable': executable, 'out': out,
+                       'panes': len(programs())}, f)
         env = dict(os.environ, NODE_PATH=args.node_modules)
         driver = subprocess.Popen(['node', os.path.join(HERE, 'reload.js'), config], env=env,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)

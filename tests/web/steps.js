@@ -8,7 +8,7 @@
 const fs = require('fs');
 const shared = require('./browser');
 
-const {sleep, earlyInSecond, allPanesHave} = shared;
+const {earlyInSecond, allPanesHave, steady} = shared;
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const SIZES = [[1024, 768], [1366, 768], [1920, 1080]];
 
@@ -234,14 +234,13 @@ async function main() {
     await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
     // The timeline draws once the prints pause.
     await page.waitForFunction(() => document.querySelectorAll('.timeline .bell').length === 5,
-                               {timeout: 5000});
+                               {timeout: 30000});
     await page.evaluate(watchLiveRegions);
     result.opened = await openFromTimeline(page);
     await stepThrough(page, result);
     for (const [width, height] of SIZES) {
       await page.setViewport({width, height});
-      await sleep(300);
-      result[`view${width}`] = await page.evaluate(measure);
+      result[`view${width}`] = await steady(page, measure);
       if (session.shots && width !== 1366) {
         await page.screenshot({path: `${session.shots}/step-view-${width}x${height}.png`});
       }
@@ -265,23 +264,20 @@ async function main() {
     result.log = await page.evaluate(() => window.alarmPanes[0].log);
     await saveAndOpen(page, result);
 
-    // The four timelines in their panes and enlarged, at each size.
+    // The timelines in their panes and enlarged, at each size.
     await page.goto(session.url, {waitUntil: 'load'});
     await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
     result.timelines = [];
     for (const [width, height] of SIZES) {
       await page.setViewport({width, height});
-      await sleep(400);
-      const inPanes = await page.evaluate(measure);
+      const inPanes = await steady(page, measure);
       await page.click('.pane:last-child .timeline .enlarge');
-      await sleep(300);
-      const enlarged = await page.evaluate(measure);
+      const enlarged = await steady(page, measure);
       enlarged.label = await page.evaluate(() => document.querySelector('.enlarged .enlarge')
                                                      .textContent);
       await page.click('.timeline.enlarged .enlarge');
-      await sleep(100);
-      enlarged.back = await page.evaluate(() => document.querySelectorAll('.pane .timeline')
-                                                    .length);
+      enlarged.back = await steady(page, () => document.querySelectorAll('.pane .timeline')
+                                                  .length);
       result.timelines.push({inPanes, enlarged});
     }
     result.errors.push(...await page.evaluate(() => window.alarmErrors));

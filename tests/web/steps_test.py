@@ -9,7 +9,7 @@ of the run's output up to that step (pyte renders it), that the captions count t
 name each print's thread, that "Zurück", the arrow keys, "Ende", "Anfang" and "Abspielen" go
 where they say, that a screen reader hears each caption once, that no key or click in the view
 reached the program, and that the step view's text and the timelines' text are large enough at
-1024x768 and 1920x1080, the four timelines at one scale across their panes' width.
+1024x768 and 1920x1080, all timelines at one scale across their panes' width.
 """
 
 import argparse
@@ -23,13 +23,14 @@ import time
 
 import pyte
 
+from alarms_testing.programs import programs
 from alarms_testing.terminal import Failure
 from alarms_testing.web import serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The page's terminals (web/page.js).
 COLS, ROWS = 62, 7
-# The least text, in px: the step view's screen, and the timelines' labels with four panes
+# The least text, in px: the step view's screen, and the timelines' labels with every pane
 # (enlarged, where a pane leaves too little room).
 STEP_FONT = {1024: 24, 1920: 32}
 TIMELINE_FONT = {1024: 12, 1366: 12, 1920: 16}
@@ -118,9 +119,9 @@ def check_sizes(result):
         lines = panes['timelines']
         fonts = {font for line in lines for font in line['fonts']}
         seconds = {round(line['second'], 1) for line in lines}
-        if (len(lines) != 4 or len(fonts) != 1 or len(seconds) != 1 or
+        if (len(lines) != len(programs()) or len(fonts) != 1 or len(seconds) != 1 or
                 any(line['cut'] or line['svgWidth'] < line['paneWidth'] * 0.9 for line in lines)):
-            raise Failure(f'{size}: the four timelines at fonts {sorted(fonts)} px, a second '
+            raise Failure(f'{size}: the timelines at fonts {sorted(fonts)} px, a second '
                           f'{sorted(seconds)} px; widths and panes '
                           f'{[(line["svgWidth"], line["paneWidth"], line["cut"]) for line in lines]}')
         least = TIMELINE_FONT[panes['width']]
@@ -128,7 +129,8 @@ def check_sizes(result):
         if min(fonts) < least:
             if (len(big) != 1 or min(big[0]['fonts']) < least or big[0]['cut'] or
                     big[0]['svgWidth'] < panes['width'] * 0.9 or
-                    enlarged['label'] != 'Zeitleiste verkleinern' or enlarged['back'] != 4):
+                    enlarged['label'] != 'Zeitleiste verkleinern' or
+                    enlarged['back'] != len(programs())):
                 raise Failure(f'{size}: the timelines are {min(fonts)} px in their panes, and '
                               f'enlarged {big}, its button {enlarged["label"]!r}')
         print(f'ok timelines at {size}: {min(fonts)} px in the panes, one scale '

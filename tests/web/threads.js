@@ -1,5 +1,5 @@
 'use strict';
-// Drives the alarm page for threads_test.py: one run of all four panes, with each pane's
+// Drives the alarm page for threads_test.py: one run of every program's pane, with each pane's
 // timeline looked at while the alarms run and after; a garbled screen fed to a timeline of its
 // own and shown again; and the page with ?programs=threaded.
 //   node threads.js URL BROWSER OUT.json
@@ -9,7 +9,7 @@ const shared = require('./browser');
 
 const [url, browserPath, outPath] = process.argv.slice(2);
 
-const {sleep, allPanesHave: allHave} = shared;
+const {sleep, steady, allPanesHave: allHave} = shared;
 
 // What each pane's timeline shows now.
 function readTimelines() {
@@ -92,8 +92,8 @@ async function main() {
     await sleep(3500);
     result.during = await page.evaluate(readTimelines);
     await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
-    await sleep(300);
-    result.after = await page.evaluate(readTimelines);
+    // The timelines draw once the prints pause.
+    result.after = await steady(page, readTimelines);
     result.panes = await page.evaluate(() => window.alarmPanes);
     await page.keyboard.press('x');
     await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),

@@ -3,7 +3,7 @@
 
 usage: threads_test.py --site FOLDER --node-modules FOLDER [--browser PATH]
 
-Serves the built page, lets threads.js run all four programs once and load ?programs=threaded,
+Serves the built page, lets threads.js run every program once and load ?programs=threaded,
 and checks that every print carries the thread that made it (the status line of alarm n from
 thread n + 1 in the threaded programs, everything from thread 0 in the sequential one), that
 each pane's garbled count is the one the terminal benchmark counts from its log and the one it

@@ -10,8 +10,8 @@ web/serve.py, and copied under klasse/alarme/ of a plain static server that send
 the page's own service worker must stand in for them. In each browser, on each server, drive.js
 presses the keys a learner would, and the checks read every terminal's bytes by their arrival
 times with the end-to-end rules: title, the alarms each program draws, the bells on their
-seconds, whole status lines under the lock, the closing prompt; and that one key starts all
-four, a second ends all four, a cursor key (two codes) after a restart ends both waits, Tab
+seconds, whole status lines under the lock, the closing prompt; and that one key starts every
+program, a second ends them all, a cursor key (two codes) after a restart ends both waits, Tab
 moves the focus and starts nothing, a tap and a character from an on-screen keyboard each start
 them, the browser's shortcuts stay uncancelled, the phases and bells reach the screen reader
 once each, and nothing in the page failed.
@@ -105,13 +105,16 @@ def check_first_run(result, slow_start=False):
     start, end = result['startKeyAt'], result['endKeyAt']
     check_screens(result['titleScreens'], TITLE, 'title')
     check_screens(result['closingScreens'], CLOSING, 'closing prompt')
+    names = [entry['name'] for entry in result['first']]
+    if names != PROGRAMS:
+        raise Failure(f'the page ran {names}, expected {PROGRAMS}')
     for entry in result['first']:
         name = entry['name']
         before = b''.join(text.encode() for ms, text, *_ in entry['log'] if ms < start)
         if before != TITLE_BYTES:
             raise Failure(f'{name}: before the first key the page got {visible(before)}')
         alarms_at = min(ms for ms, text, *_ in entry['log'] if ms >= start)
-        # Each of the four started on the one key.
+        # Each program started on the one key.
         if alarms_at - start > 1000:
             raise Failure(f'{name}: the alarms began {alarms_at - start} ms after the key')
         term = Received(name, entry['log'])
@@ -122,10 +125,10 @@ def check_first_run(result, slow_start=False):
               'the closing prompt is not the last text')
         check(entry['rings'] == 5, term, f'the page rang {entry["rings"]} bells, expected 5')
         check(max(ms for ms, *_ in entry['log']) < end, term, 'output after the closing prompt')
-        # The second key ends all four, and only it.
+        # The second key ends every program, and only it.
         check(entry['exit'] == 0 and end <= entry['exitAt'] <= end + 2000, term,
               f'exit status {entry["exit"]} {entry["exitAt"] - end} ms after the second key')
-    if result['exitsBeforeKey'] != [None] * 4:
+    if result['exitsBeforeKey'] != [None] * len(PROGRAMS):
         raise Failure(f'ended before the second key: {result["exitsBeforeKey"]}')
 
 
@@ -146,7 +149,7 @@ def ring_order(name):
     return [0, 1, 2, 3, 4] if Program(name).sequential else None
 
 
-# What a screen reader may hear of the four during one run: each phase, each bell and the
+# What a screen reader may hear of the programs during one run: each phase, each bell and the
 # garble count once, each said with the program's name.
 LIVE_LIMIT = 1500
 # What the timelines' marks are called: a bell, or a garbled screen and how long it showed.
@@ -214,9 +217,10 @@ def check_page(result, plain):
     if not result['guide']:
         raise Failure('the teacher\'s guide is not beside the page')
     if not result['tapStarts']:
-        raise Failure('a click on a terminal did not start the four')
+        raise Failure('a click on a terminal did not start the programs')
     if not result['typedStarts']:
-        raise Failure('a character typed into a terminal without a key did not start the four')
+        raise Failure('a character typed into a terminal without a key did not start the '
+                      'programs')
     want = [['F5', False, False], ['r', True, False], ['l', True, False], ['Tab', False, False],
             ['x', False, True]]
     if result['keysSeen'] != want:
@@ -226,15 +230,18 @@ def check_page(result, plain):
 
 # The page's terminals have as many rows as the programs draw.
 PAGE_ROWS = 7
-# The least font of the terminals, by screen and panes, in px: read from the back of a room.
-LEAST_FONT = {(390, 844, 4): 9.75, (1024, 768, 4): 12, (1366, 768, 4): 14,
-              (1920, 1080, 4): 20, (1024, 768, 1): 24}
+# The least font of the terminals, by screen and with every program's pane or one, in px: read
+# from the back of a room.
+LEAST_FONT = {(390, 844, 'all'): 9.75, (1024, 768, 'all'): 12, (1366, 768, 'all'): 14,
+              (1920, 1080, 'all'): 20, (1024, 768, 'one'): 24}
+# The page's restart button names how many it restarts.
+COUNT_WORDS = {2: 'zwei', 3: 'drei', 4: 'vier', 5: 'fünf', 6: 'sechs', 7: 'sieben', 8: 'acht'}
 
 
 def check_layout(layouts):
     """Each terminal shows all its columns and rows without sideways scrolling, as the largest
-    thing in its pane and with no gap under it; held sideways, the four share the screen in a
-    2x2 grid of equal panes; the font is large enough, whether the page was loaded at that size
+    thing in its pane and with no gap under it; held sideways, every program's pane shares the
+    screen in a grid of two columns of equal panes; the font is large enough, whether the page was loaded at that size
     or resized to it during a run."""
     for layout in layouts:
         panes = layout['panes']
@@ -264,27 +271,30 @@ def check_layout(layouts):
                 raise Failure(f'{size}: terminal {n} is {height:.0f} px high, with {gap:.0f} px '
                               f'under it, its timeline {timeline:.0f} px')
         fonts = {pane['fontSize'] for pane in panes}
-        least = LEAST_FONT.get((layout['width'], layout['height'], len(panes)), 0)
+        which = {len(PROGRAMS): 'all', 1: 'one'}.get(len(panes))
+        least = LEAST_FONT.get((layout['width'], layout['height'], which), 0)
         if len(fonts) != 1 or min(fonts) < least:
             raise Failure(f'{size}: terminal fonts {sorted(fonts)} px, expected one size of at '
                           f'least {least} px')
-        want = 'Alle vier neu starten' if len(panes) == 4 else 'threaded neu starten'
+        want = (f'Alle {COUNT_WORDS[len(panes)]} neu starten' if which == 'all' else
+                'threaded neu starten')
         if layout['restart'] != want:
             raise Failure(f'{size}: the restart button says {layout["restart"]!r}')
         lefts = sorted({round(pane['pane']['left']) for pane in panes})
         tops = sorted({round(pane['pane']['top']) for pane in panes})
-        if len(panes) < 4:
+        if which != 'all':
             continue
         if not layout['grid']:
-            if len(lefts) != 1 or len(tops) != 4:
+            if len(lefts) != 1 or len(tops) != len(panes):
                 raise Failure(f'{size}: the panes do not stack: lefts {lefts}, tops {tops}')
             continue
         sizes = [(pane['pane']['right'] - pane['pane']['left'],
                   pane['pane']['bottom'] - pane['pane']['top']) for pane in panes]
-        if (len(lefts) != 2 or len(tops) != 2 or
+        if (len(lefts) != 2 or len(tops) != (len(panes) + 1) // 2 or
                 max(w for w, _ in sizes) - min(w for w, _ in sizes) > 1 or
                 max(h for _, h in sizes) - min(h for _, h in sizes) > 1):
-            raise Failure(f'{size}: not a 2x2 grid of equal panes: lefts {lefts}, tops {tops}, '
+            raise Failure(f'{size}: not a grid of two columns of equal panes: lefts {lefts}, '
+                          f'tops {tops}, '
                           f'sizes {sizes}')
 
 
@@ -337,7 +347,7 @@ def run_session(args, browser, executable, url, plain, extras):
     started = time.monotonic()
     what = f'{browser}, {"plain static server under /klasse/alarme/" if plain else "serve.py"}'
     print(f'--- {what}', flush=True)
-    session = {'url': url, 'browser': browser, 'executable': executable}
+    session = {'url': url, 'browser': browser, 'executable': executable, 'panes': len(PROGRAMS)}
     session.update(extras)
     try:
         result = drive(args, session)

@@ -12,7 +12,7 @@ as it ends the driver.
 
 The page is served with the isolation headers of web/serve.py and from a plain static server
 under klasse/alarme/, where the page's service worker must add them; on each, one key starts
-the four and one ends them, and web_test.py's checks of the first run read what every terminal
+every program and one ends them, and web_test.py's checks of the first run read what every terminal
 received, and the threaded pane's step view shows what a terminal shows after each step. Then,
 without the switch, the page must say in German why the programs cannot start,
 in place of the panes' errors.
@@ -29,7 +29,7 @@ import time
 import urllib.error
 import urllib.request
 
-from alarms_testing.programs import first
+from alarms_testing.programs import first, programs
 from alarms_testing.web import serve
 from steps_test import rendered
 from web_test import Failure, check_first_run, plain_copy
@@ -172,21 +172,22 @@ def wait(driver, what, test, seconds):
 
 
 def wait_reader(driver, text):
-    """Until every terminal's rows for screen readers show the text, for 5 s at most."""
-    deadline = time.monotonic() + 5
+    """Until every terminal's rows for screen readers show the text, which follow the screen a
+    frame or more later (30 s at most, for a busy machine)."""
+    deadline = time.monotonic() + 30
     while not driver.run(reader_has(text)) and time.monotonic() < deadline:
         time.sleep(0.1)
 
 
 def all_have(text):
-    return lambda state: state['panes'] == 4 and all(text in got for got in state['texts'])
+    return lambda state: (state['panes'] == len(programs()) and
+                          all(text in got for got in state['texts']))
 
 
 def first_run(driver, url):
-    """One key starts the four, one ends them, as drive.js records the first run."""
+    """One key starts every program, one ends them, as drive.js records the first run."""
     driver.go(url)
     wait(driver, 'title', all_have('(mit bel. Taste weiter)'), 30)
-    time.sleep(0.5)
     wait_reader(driver, '(mit bel. Taste weiter)')
     result = {'titleScreens': driver.run(READ_SCREENS)}
     # A fresh WebKitGTK, drawing in software, can stay busy for seconds after the title shows
@@ -201,7 +202,6 @@ def first_run(driver, url):
     result['startKeyAt'] = time.time() * 1000
     driver.key(' ')
     wait(driver, 'closing prompt', all_have('Beendigung mit bel. Taste'), 40)
-    time.sleep(0.5)
     wait_reader(driver, 'Beendigung mit bel. Taste')
     result['closingScreens'] = driver.run(READ_SCREENS)
     result['exitsBeforeKey'] = driver.run(
