@@ -230,7 +230,8 @@ window.alarmHost = {
   print(win, text, thread, madeAt) {
     const pane = paneOf(win);
     if (!pane) return;
-    const at = Date.now();
+    // On the clock the programs stamp their prints with, to the same fraction of a millisecond.
+    const at = performance.timeOrigin + performance.now();
     // With the frames the page had drawn by then, which tell a saved run what was on view.
     pane.entry.log.push([at, text, thread, madeAt, pane.timeline.frames]);
     pane.timeline.add(at, text, thread, madeAt);

@@ -240,6 +240,7 @@ window.AlarmTimeline = (() => {
 
     function draw() {
       drawAt = null;
+      delete box.dataset.due;
       if (state.origin === null) return;
       if (!g) layout();
       const seconds = at => decimal((at - state.origin) / 1000, 1);
@@ -275,6 +276,8 @@ window.AlarmTimeline = (() => {
     // browser lay out and paint the whole drawing again. A steady stream is drawn at least
     // every DRAW_WAIT_MS.
     function drawSoon() {
+      // Marked while a drawing is due, so that whoever reads the drawing can wait for it.
+      box.dataset.due = '';
       lastAt = performance.now();
       if (drawAt === null) drawAt = lastAt;
       if (drawTimer === null) drawTimer = setTimeout(drawWhenQuiet, QUIET_MS);

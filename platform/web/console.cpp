@@ -42,14 +42,12 @@ struct PageText {
   std::size_t cch;
 };
 
-// When a print is made, in milliseconds since 1970 as the page counts them, but finer than the
-// whole milliseconds of the date, so that the step view can tell prints a few microseconds
-// apart: the runtime's high-resolution clock, which it keeps in step across the threads, from
-// the date at the first print.
-double PrintTime() {
-  static const double tOrigin = emscripten_date_now() - emscripten_get_now();
-  return tOrigin + emscripten_get_now();
-}
+// When a print is made, in milliseconds since 1970, but finer than the whole milliseconds of
+// the date, so that the step view can tell prints a few microseconds apart. Each thread reads
+// its own high-resolution clock from its own origin, both of which the browser takes from one
+// clock; the runtime's own clock of a thread is kept in step with the main thread's only to a
+// millisecond or so, which put prints out of order by their times.
+EM_JS(double, PrintTime, (), { return performance.timeOrigin + performance.now(); });
 
 // The prints the page has not taken yet, oldest first, in the order they were made.
 std::mutex mtxPage;

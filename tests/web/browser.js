@@ -22,13 +22,16 @@ async function earlyInSecond() {
 const allPanesHave = text => window.alarmPanes.length > 0 &&
     window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('').includes(text));
 
-// What fn, run in the page, gives once it gives the same after two more frames: the page fits
-// its layout and draws its timelines on later frames, and a busy machine can be slow to draw
-// one, so a test reads them once the page has settled, not after a time.
+// What fn, run in the page, gives once it gives the same after two more frames with no drawing
+// of a timeline due: the page fits its layout on later frames and draws its timelines once the
+// prints pause, and a busy machine can be slow at both, so a test reads them once the page has
+// settled, not after a time.
 async function steady(page, fn, ...args) {
   const frames = () => new Promise(done => requestAnimationFrame(() => requestAnimationFrame(done)));
   let before = null;
   for (let n = 0; n < 200; n++) {
+    await page.waitForFunction(() => !document.querySelector('.timeline[data-due]'),
+                               {timeout: 30000});
     await page.evaluate(frames);
     const now = JSON.stringify(await page.evaluate(fn, ...args));
     if (now === before) return JSON.parse(now);

@@ -10,7 +10,7 @@
 
 const fs = require('fs');
 const shared = require('./browser');
-const {readScreens, readerHas} = require('./screens');
+const {readScreens, showsAndReads} = require('./screens');
 
 const {sleep, earlyInSecond, cpuSeconds} = shared;
 
@@ -230,8 +230,8 @@ async function main() {
 
     await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)',
                                session.panes);
-    // The rows for screen readers follow the terminals a frame or more later.
-    await page.waitForFunction(readerHas, {timeout: 30000}, '(mit bel. Taste weiter)');
+    // The terminals' rows and their rows for screen readers follow a frame or more later.
+    await page.waitForFunction(showsAndReads, {timeout: 30000}, '(mit bel. Taste weiter)');
     result.titleScreens = await page.evaluate(readScreens);
     result.titleStates = await page.evaluate(states);
 
@@ -262,7 +262,7 @@ async function main() {
     result.cpuSeconds = cpuSeconds(pid) - cpuBefore;
     // Looking at the timelines is no key: the programs still wait at their closing screens.
     result.looked = await lookAtTimelines(page);
-    await page.waitForFunction(readerHas, {timeout: 30000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(showsAndReads, {timeout: 30000}, 'Beendigung mit bel. Taste');
     result.liveText = await page.evaluate(() => window.liveText);
     result.closingScreens = await page.evaluate(readScreens);
     result.closingStates = await page.evaluate(states);

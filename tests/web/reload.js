@@ -9,7 +9,7 @@
 const fs = require('fs');
 const readline = require('readline');
 const shared = require('./browser');
-const {readScreens, readerHas} = require('./screens');
+const {readScreens, showsAndReads} = require('./screens');
 
 const {sleep, earlyInSecond, allPanesHave} = shared;
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
@@ -44,16 +44,16 @@ async function loaded(page) {
 
 // One run from the title to the end, as web_test.py's first run records it.
 async function run(page, result) {
-  // The terminals draw what they received on a later frame, and the rows for screen readers
-  // follow them.
-  await page.waitForFunction(readerHas, {timeout: 30000}, '(mit bel. Taste weiter)');
+  // The terminals draw what they received on a later frame, and so do their rows for screen
+  // readers.
+  await page.waitForFunction(showsAndReads, {timeout: 30000}, '(mit bel. Taste weiter)');
   result.titleScreens = await page.evaluate(readScreens);
   await page.focus('#panes');
   await earlyInSecond();
   result.startKeyAt = Date.now();
   await page.keyboard.press(' ');
   await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
-  await page.waitForFunction(readerHas, {timeout: 30000}, 'Beendigung mit bel. Taste');
+  await page.waitForFunction(showsAndReads, {timeout: 30000}, 'Beendigung mit bel. Taste');
   result.closingScreens = await page.evaluate(readScreens);
   result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
   result.endKeyAt = Date.now();

@@ -21,4 +21,14 @@ function readerHas(text) {
       tree => tree.textContent.includes(text));
 }
 
-if (typeof module !== 'undefined') module.exports = {readScreens, readerHas};
+// Whether every terminal shows a text on its rows and has it in its rows for screen readers:
+// both follow what it received on later frames, which a busy machine can be slow to draw.
+// Self-contained, as puppeteer sends the page this function alone.
+function showsAndReads(text) {
+  return [...document.querySelectorAll('.pane')].every(
+      pane => [...pane.querySelectorAll('.xterm-rows > div')].some(
+                  row => row.textContent.replace(/\u00a0/g, ' ').includes(text)) &&
+              pane.querySelector('.xterm-accessibility-tree')?.textContent.includes(text));
+}
+
+if (typeof module !== 'undefined') module.exports = {readScreens, readerHas, showsAndReads};

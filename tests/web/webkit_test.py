@@ -44,8 +44,8 @@ with open(os.path.join(HERE, 'screens.js')) as f:
 READ_SCREENS = SCREENS + '\nreturn JSON.stringify(readScreens());'
 
 
-def reader_has(text):
-    return SCREENS + f'\nreturn JSON.stringify(readerHas({json.dumps(text)}));'
+def shows_and_reads(text):
+    return SCREENS + f'\nreturn JSON.stringify(showsAndReads({json.dumps(text)}));'
 STATE = '''const notice = document.querySelector('.notice');
 return JSON.stringify({
   notice: notice && notice.dataset.kind, noticeText: notice && notice.textContent,
@@ -172,10 +172,10 @@ def wait(driver, what, test, seconds):
 
 
 def wait_reader(driver, text):
-    """Until every terminal's rows for screen readers show the text, which follow the screen a
-    frame or more later (30 s at most, for a busy machine)."""
+    """Until every terminal shows the text on its rows and in its rows for screen readers,
+    which follow what it received a frame or more later (30 s at most, for a busy machine)."""
     deadline = time.monotonic() + 30
-    while not driver.run(reader_has(text)) and time.monotonic() < deadline:
+    while not driver.run(shows_and_reads(text)) and time.monotonic() < deadline:
         time.sleep(0.1)
 
 
