@@ -90,7 +90,12 @@ def piped_run(program):
               piped, 'the output is not the title, the alarms and the closing prompt')
         check(CLEAR not in piped.data(), piped, 'a clear went into the pipe')
         check_alarms(piped, program, whole_lines=False)
-        piped.send('x')
+        # A pipe is no console: under Wine the closing wait on one ends at once (0.05 s after
+        # the prompt, measured), so this key may come after the program has gone.
+        try:
+            piped.send('x')
+        except BrokenPipeError:
+            pass
         rc = piped.child.wait(10)
         check(rc == 0, piped, f'exit status {rc}, expected 0')
     finally:
