@@ -70,9 +70,12 @@ void* ThreadEntry(void* pv) {
   return nullptr;
 }
 
-// A print is recorded only after the formatting has finished, so a hook may throw.
-thread_local std::string tlPrinted;
-void KeepPrinted(const char* pch, std::size_t cch) { tlPrinted.assign(pch, cch); }
+// A print is recorded only after the formatting has finished, so a hook may throw. The text
+// goes to the printing call's own string: a thread_local object with a destructor is freed at
+// the thread's end after its storage, where the threads are winpthreads' (MinGW), and the heap
+// broke about once in a hundred runs of the threads' tests under Wine.
+thread_local std::string* tlpPrinted = nullptr;
+void KeepPrinted(const char* pch, std::size_t cch) { tlpPrinted->assign(pch, cch); }
 
 }  // namespace
 
@@ -124,11 +127,14 @@ std::intptr_t FakeCurrentThread() { return tlThread; }
 // The platform interface.
 
 void Print(const char* pszFormat, ...) {
+  std::string sPrinted;
+  tlpPrinted = &sPrinted;
   va_list args;
   va_start(args, pszFormat);
   FormatAndWrite(KeepPrinted, pszFormat, args);
   va_end(args);
-  Record(EventKind::kPrint, std::move(tlPrinted));
+  tlpPrinted = nullptr;
+  Record(EventKind::kPrint, std::move(sPrinted));
 }
 
 void ClearScreen() { Record(EventKind::kClear, ""); }
