@@ -230,8 +230,9 @@ window.alarmHost = {
   print(win, text, thread, madeAt) {
     const pane = paneOf(win);
     if (!pane) return;
-    // On the clock the programs stamp their prints with, to the same fraction of a millisecond.
-    const at = performance.timeOrigin + performance.now();
+    // The date, as the programs' calendar clock reads it: the checks of a run judge each arrival
+    // against the turn of its seconds.
+    const at = Date.now();
     // With the frames the page had drawn by then, which tell a saved run what was on view.
     pane.entry.log.push([at, text, thread, madeAt, pane.timeline.frames]);
     pane.timeline.add(at, text, thread, madeAt);

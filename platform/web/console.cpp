@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 #include <emscripten/threading.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
@@ -45,8 +46,8 @@ struct PageText {
 // When a print is made, in milliseconds since 1970, but finer than the whole milliseconds of
 // the date, so that the step view can tell prints a few microseconds apart. Each thread reads
 // its own high-resolution clock from its own origin, both of which the browser takes from one
-// clock; the runtime's own clock of a thread is kept in step with the main thread's only to a
-// millisecond or so, which put prints out of order by their times.
+// clock, to some microseconds; the runtime's own clock of a thread is kept in step with the
+// main thread's only to a millisecond or so, which put prints out of order by their times.
 EM_JS(double, PrintTime, (), { return performance.timeOrigin + performance.now(); });
 
 // The prints the page has not taken yet, oldest first, in the order they were made.
@@ -54,6 +55,7 @@ std::mutex mtxPage;
 PageText* pFirstText = nullptr;
 PageText* pLastText = nullptr;
 bool bTakeAsked = false;
+double tLastMade = 0;
 
 // On the browser's main thread: hands the page every print made so far, oldest first.
 void TakeTexts() {
@@ -92,7 +94,10 @@ void WriteToPage(const char* pch, std::size_t cch) {
   bool bAsk = false;
   {
     std::lock_guard<std::mutex> lock(mtxPage);
-    pText->tMade = PrintTime();
+    // The threads' clocks can stand some microseconds apart: a print never gets a time before
+    // the one it follows, which the lock puts first.
+    tLastMade = std::max(tLastMade, PrintTime());
+    pText->tMade = tLastMade;
     (pLastText != nullptr ? pLastText->pNext : pFirstText) = pText;
     pLastText = pText;
     bAsk = !bTakeAsked;

@@ -33,6 +33,10 @@ COUNT = re.compile(r'(?P<garbled>\d+) von (?P<of>\d+) Bildschirm(en)? vermischt'
                    r'(: (?P<seen>\d+) davon auf dem Bildschirm zu sehen, (?P<hidden>\d+) '
                    r'überschrieben, bevor der Browser (ihn|sie) zeichnete)?')
 
+# How far the page's two clocks may stand apart, in ms: the date of an arrival and the
+# high-resolution time a program stamps its print with.
+CLOCKS_APART_MS = 50
+
 
 def check_threads(entry):
     """Each print's thread: main's title and closing prompt, and each redraw's first print from
@@ -52,7 +56,9 @@ def check_threads(entry):
         match = STATUS.search(text.encode().replace(b'\n', b'\r\n'))
         if match and threaded and thread != int(match.group(1)) + 1:
             wrong.append((int(match.group(1)), thread))
-        if not 0 <= at - made < 5000:
+        # made is read on the browser's high-resolution clock, which may stand a few
+        # milliseconds apart from the date that at is read on.
+        if not -CLOCKS_APART_MS <= at - made < 5000:
             raise Failure(f'{name}: printed at {made}, reached the page at {at}')
     if wrong:
         raise Failure(f'{name}: status lines (alarm, thread) not from thread alarm + 1: {wrong}')
