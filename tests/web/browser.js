@@ -40,6 +40,21 @@ async function steady(page, fn, ...args) {
   throw new Error('the page did not settle in 200 frames');
 }
 
+// The file "Lauf speichern" hands the browser to download.
+async function saveRun(page) {
+  await page.evaluate(() => {
+    window.savedRun = null;
+    const make = URL.createObjectURL;
+    URL.createObjectURL = blob => {
+      blob.text().then(text => { window.savedRun = text; });
+      return make.call(URL, blob);
+    };
+  });
+  await page.click('header .runs .save');
+  await page.waitForFunction(() => window.savedRun !== null, {timeout: 5000});
+  return page.evaluate(() => window.savedRun);
+}
+
 // CPU seconds used so far by the browser and every process below it.
 function cpuSeconds(rootPid) {
   const stats = new Map();
@@ -83,4 +98,5 @@ function runDriver(main) {
   });
 }
 
-module.exports = {sleep, earlyInSecond, allPanesHave, steady, cpuSeconds, launch, runDriver};
+module.exports = {sleep, earlyInSecond, allPanesHave, steady, saveRun, cpuSeconds, launch,
+                  runDriver};

@@ -25,18 +25,7 @@ async function main() {
       process.stderr.write(`run ${run}: ${entry.garbled} garbled screens, ` +
                            `${entry.garbledSeen} of them on view\n`);
       if (entry.garbledSeen < Number(seen)) continue;
-      // The file the page's own button hands the browser.
-      await page.evaluate(() => {
-        window.savedRun = null;
-        const make = URL.createObjectURL;
-        URL.createObjectURL = blob => {
-          blob.text().then(text => { window.savedRun = text; });
-          return make.call(URL, blob);
-        };
-      });
-      await page.click('header .runs .save');
-      await page.waitForFunction(() => window.savedRun !== null, {timeout: 5000});
-      fs.writeFileSync(outPath, await page.evaluate(() => window.savedRun));
+      fs.writeFileSync(outPath, await shared.saveRun(page));
       return;
     }
     throw new Error(`no run of ${tries} left ${seen} garbled screens on view`);

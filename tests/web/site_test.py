@@ -18,16 +18,11 @@ import sys
 import urllib.parse
 
 import guide
+from worksheet_test import Failure, a4_pages
 
-# A4 in PostScript points, as pdfinfo gives it; a point either way for rounding.
-A4 = (595.3, 841.9)
 # A shorter sentence ("Warum:", a cell of a table) may well stand on a page of the class too.
 QUOTE = 40
 TEXT = ('.html', '.js', '.json', '.css', '.txt', '.md')
-
-
-class Failure(Exception):
-    pass
 
 
 def words(markup):
@@ -95,14 +90,7 @@ def check_site(site, docs, class_pages, teacher_only):
 
 
 def check_pdf(pdf, title):
-    info = subprocess.run(['pdfinfo', pdf], capture_output=True, text=True, check=True).stdout
-    pages = int(re.search(r'^Pages:\s+(\d+)', info, re.M).group(1))
-    # Every page's size, not only the first's.
-    sizes = subprocess.run(['pdfinfo', '-f', '1', '-l', str(pages), pdf], capture_output=True,
-                           text=True, check=True).stdout
-    for width, height in re.findall(r'size:\s+([\d.]+) x ([\d.]+) pts', sizes):
-        if abs(float(width) - A4[0]) > 1 or abs(float(height) - A4[1]) > 1:
-            raise Failure(f'{pdf}: a page of {width} x {height} pt, expected A4 {A4}')
+    pages = a4_pages(pdf)
     text = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True,
                           check=True).stdout
     if title not in ' '.join(text.split()):

@@ -8,7 +8,7 @@
 const fs = require('fs');
 const shared = require('./browser');
 
-const {earlyInSecond, allPanesHave, steady} = shared;
+const {earlyInSecond, allPanesHave, steady, saveRun} = shared;
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const SIZES = [[1024, 768], [1366, 768], [1920, 1080]];
 
@@ -151,21 +151,6 @@ function readRun() {
     panes: [...document.querySelectorAll('.pane')].map(pane => [
       pane.querySelector('h2').textContent, pane.querySelector('.state').textContent]),
   };
-}
-
-// The file "Lauf speichern" hands the browser to download.
-async function saveRun(page) {
-  await page.evaluate(() => {
-    window.savedRun = null;
-    const make = URL.createObjectURL;
-    URL.createObjectURL = blob => {
-      blob.text().then(text => { window.savedRun = text; });
-      return make.call(URL, blob);
-    };
-  });
-  await page.click('header .runs .save');
-  await page.waitForFunction(() => window.savedRun !== null, {timeout: 5000});
-  return page.evaluate(() => window.savedRun);
 }
 
 // A file dropped on the page, as a file manager drops it; what the page then says and shows.

@@ -23,19 +23,27 @@ class Failure(Exception):
     pass
 
 
-def check(pdf):
+def a4_pages(pdf):
+    """How many pages the PDF has, each of them A4, or Failure."""
     info = subprocess.run(['pdfinfo', pdf], capture_output=True, text=True, check=True).stdout
     pages = int(re.search(r'^Pages:\s+(\d+)', info, re.M).group(1))
-    size = re.search(r'^Page size:\s+([\d.]+) x ([\d.]+) pts', info, re.M)
-    width, height = float(size.group(1)), float(size.group(2))
+    # Every page's size, not only the first's.
+    sizes = subprocess.run(['pdfinfo', '-f', '1', '-l', str(pages), pdf], capture_output=True,
+                           text=True, check=True).stdout
+    for width, height in re.findall(r'size:\s+([\d.]+) x ([\d.]+) pts', sizes):
+        if abs(float(width) - A4[0]) > 1 or abs(float(height) - A4[1]) > 1:
+            raise Failure(f'{pdf}: a page of {width} x {height} pt, expected A4 {A4}')
+    return pages
+
+
+def check(pdf):
+    pages = a4_pages(pdf)
     text = subprocess.run(['pdftotext', '-layout', pdf, '-'], capture_output=True, text=True,
                           check=True).stdout
     words = ' '.join(text.split())
-    print(f'{pdf}: {pages} pages of {width} x {height} pt')
+    print(f'{pdf}: {pages} A4 pages')
     if not 1 <= pages <= 2:
         raise Failure(f'{pdf}: {pages} pages, expected 1 or 2')
-    if abs(width - A4[0]) > 1 or abs(height - A4[1]) > 1:
-        raise Failure(f'{pdf}: pages of {width} x {height} pt, expected A4 {A4}')
     for words_wanted in (FIRST, LAST):
         if words_wanted not in words:
             raise Failure(f'{pdf}: no "{words_wanted}" in its text:\n{text[:2000]}')
