@@ -28,10 +28,8 @@ def shifted_run(program, boundary):
     """The whole run under the preloaded clock, starting LEAD seconds before `boundary`."""
     with folders.folder('alarms-clock-') as folder:
         log = os.path.join(folder, 'clock.log')
-        hold = os.path.join(folder, 'hold')
-        open(hold, 'w').close()
         full_run(program, env={'SHIFTED_CLOCK_START': str(boundary - LEAD),
-                               'SHIFTED_CLOCK_LOG': log, 'SHIFTED_CLOCK_HOLD': hold})
+                               'SHIFTED_CLOCK_LOG': log}, held=True)
         notes = []
         if os.path.exists(log):
             with open(log) as f:

@@ -26,7 +26,7 @@ from alarms_testing.screen import CLEAR, CLOSING_BYTES, TITLE_BYTES
 from alarms_testing.terminal import Recording, visible
 
 
-def full_run(program, env=None):
+def full_run(program, env=None, held=False):
     """Title, every redraw, the bells on their seconds, whole lines under the lock, the closing
     prompt, exit status 0 and the terminal's modes as before."""
     if program.wine:
@@ -34,9 +34,9 @@ def full_run(program, env=None):
     if RATE > 1 and 'SHIFTED_CLOCK_LOG' not in (env or {}):
         with folders.folder('alarms-clock-') as folder:
             log = os.path.join(folder, 'clock.log')
-            full_run(program, dict(env or {}, SHIFTED_CLOCK_LOG=log))
+            full_run(program, dict(env or {}, SHIFTED_CLOCK_LOG=log), held)
         return
-    term = run_to_closing(program, env)
+    term = run_to_closing(program, env, held)
     check_alarms(term, program)
     term.send('x')
     finish_cleanly(term)

@@ -80,9 +80,10 @@ def rendered(data):
     return [row.rstrip() for row in screen.display], (screen.cursor.y, screen.cursor.x)
 
 
-def start(program, argv=None, env=None):
-    """The program on a terminal, showing its title screen."""
-    term = Terminal(program.argv + (argv or []), env=env, snapshots=program.wine)
+def start(program, argv=None, env=None, held=False):
+    """The program on a terminal, showing its title screen; with held, on a clock that stands
+    at its start until term.release_clock()."""
+    term = Terminal(program.argv + (argv or []), env=env, snapshots=program.wine, held=held)
     term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
     term.pump(0.2)
     expect_screen(term, TITLE, (5, 0), 'title screen')
@@ -295,20 +296,16 @@ def wait_for_first_redraws(term, program):
                     30, f'alarms {sorted(first)} to draw second 0')
 
 
-def release_clock(term, program, hold):
-    """Lets the held clock run once the alarms have all drawn their second 0, so that they
-    count from the clock's first second."""
-    wait_for_first_redraws(term, program)
-    os.remove(hold)
-
-
-def run_to_closing(program, env=None):
+def run_to_closing(program, env=None, held=False):
     """A whole run up to its closing prompt, started by a key early in a second: the terminal,
-    with the closing screen checked and the program still waiting for its key."""
-    term = start(program, env=env)
+    with the closing screen checked and the program still waiting for its key. With held, the
+    clock runs once the alarms have all drawn their second 0, so that they count from its
+    first second however long their threads took to start."""
+    term = start(program, env=env, held=held)
     send_early_in_second(term, ' ')
-    if 'SHIFTED_CLOCK_HOLD' in (env or {}):
-        release_clock(term, program, env['SHIFTED_CLOCK_HOLD'])
+    if held:
+        wait_for_first_redraws(term, program)
+        term.release_clock()
     term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
     if RATE > 1:
         check(os.path.exists(env['SHIFTED_CLOCK_LOG']), term, f'SHIFTED_CLOCK_RATE is {RATE}, '
