@@ -8,7 +8,7 @@ Debian's MiniBrowser stands in for it, driven over W3C WebDriver by WebKitWebDri
 JSC_useSharedArrayBuffer=1 in the driver's environment. That switch turns on SharedArrayBuffer
 for cross-origin isolated pages, as Safari has it on; WebKitGTK has it off by default.
 MiniBrowser has no headless mode, so the test starts an Xvfb of its own and ends it by its PID,
-as it ends the driver.
+as it ends the driver; there it paints without compositing, on the processor, as no GPU is there.
 
 The page is served with the isolation headers of web/serve.py and from a plain static server
 under klasse/alarme/, where the page's service worker must add them; on each, one key starts
@@ -86,7 +86,11 @@ class WebDriver:
 
     def __init__(self, driver, display, shared_memory):
         self.port = free_port()
-        env = dict(os.environ, DISPLAY=display)
+        # Xvfb has no GPU, so WebKit's compositor and its painting threads would draw through
+        # Mesa's software GL, which crashed the page's web process in a run now and then (the
+        # kernel logged segfaults in swrast_dri.so and libLLVM, and WebDriver a script result
+        # it could not parse). Painting without compositing draws on the processor alone.
+        env = dict(os.environ, DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE='1')
         env.pop('JSC_useSharedArrayBuffer', None)
         if shared_memory:
             env['JSC_useSharedArrayBuffer'] = '1'
@@ -104,7 +108,7 @@ class WebDriver:
                     raise Failure('WebKitWebDriver did not answer')
                 time.sleep(0.1)
 
-    def call(self, method, path, body=None):
+    def call(self, method, path, body=None, what=None):
         request = urllib.request.Request(
             f'http://127.0.0.1:{self.port}{path}', method=method,
             data=None if body is None else json.dumps(body).encode(),
@@ -113,7 +117,8 @@ class WebDriver:
             with urllib.request.urlopen(request, timeout=60) as response:
                 return json.load(response)['value']
         except urllib.error.HTTPError as error:
-            raise Failure(f'WebDriver {method} {path}: {error.read().decode()[:300]}') from None
+            raise Failure(f'WebDriver {method} {path}{what or ""}: '
+                          f'{error.read().decode()[:300]}') from None
 
     def open(self, browser):
         capabilities = {'webkitgtk:browserOptions': {'binary': browser, 'args': ['--automation']}}
@@ -124,7 +129,8 @@ class WebDriver:
     def run(self, script):
         """Runs a script in the page; the scripts here return JSON text."""
         value = self.call('POST', f'/session/{self.session}/execute/sync',
-                          {'script': script, 'args': []})
+                          {'script': script, 'args': []},
+                          what=f' (script ending {script.strip()[-70:]!r})')
         return json.loads(value) if isinstance(value, str) else value
 
     def frame_time(self):

@@ -8,7 +8,6 @@ real one, and every timing check is made in the program's seconds.
 """
 
 import concurrent.futures
-import math
 import os
 import re
 import shlex
@@ -19,7 +18,7 @@ import pyte
 
 from . import programs
 from .screen import CLEAR, CLOSING, SHOWN, STATUS, TITLE, WAKE, status_text, whole_line
-from .stream import bells, redraws
+from .stream import bells, first_second, redraws
 from .terminal import COLS, ROWS, Failure, Terminal, visible
 
 # How many of the program's seconds pass in a real one: the preloaded clock's rate.
@@ -119,10 +118,8 @@ def send_early_in_second(term, keys):
 
 
 def start_second(shown):
-    """The second the alarms count from, in the program's seconds, from the arrival of the
-    first 'Zeit: 1'."""
-    first_one = min(t for t, _, tj in shown if tj == 1)
-    return math.floor(program_time(first_one)) - 1
+    """The second the alarms count from, in the program's seconds."""
+    return first_second([(program_time(t), idx, tj) for t, idx, tj in shown])
 
 
 def check_bells(term, due):

@@ -6,7 +6,7 @@ benchmarks print these; the page's tests compare the page's own counts with them
 import math
 
 from .screen import whole_line
-from .stream import alarm_stretches, bells, offsets_of, redraws
+from .stream import alarm_stretches, bells, first_second, offsets_of, redraws
 
 
 def page_chunks(log):
@@ -20,7 +20,7 @@ def analyse(chunks):
     data = b''.join(c for _, c in chunks)
     offsets = offsets_of(chunks)
     shown = redraws(data, offsets)
-    start = math.floor(min(t for t, _, tj in shown if tj == 1)) - 1
+    start = first_second(shown)
 
     # An alarm's bell follows its last redraw, so bells and last redraws come in the same order.
     last = {idx: number for number, (_, idx, _) in enumerate(shown)}

@@ -1,5 +1,6 @@
 """A terminal's byte stream by arrival time: chunks [(time, bytes)] and what they hold."""
 
+import math
 import re
 
 from .screen import CLEAR, STATUS
@@ -32,6 +33,18 @@ def redraws(data, offsets):
     matches = list(STATUS.finditer(data))
     times = arrivals(offsets, [m.end() - 1 for m in matches])
     return [(t, int(m.group(1)), int(m.group(2))) for t, m in zip(times, matches)]
+
+
+def first_second(shown):
+    """The second the alarms count from, by the redraws' times in the program's seconds. The
+    first redraw of k seconds arrives in second start + k, or later where the program or its
+    reader was held; so the start is the least of its arrival's second less k, over every k.
+    A hold at the start, as a browser gave the whole page when the threads started, delays a
+    few seconds' redraws, not the rest."""
+    first = {}
+    for t, _, tj in shown:
+        first.setdefault(tj, t)
+    return min(math.floor(t) - tj for tj, t in first.items())
 
 
 def bells(data, offsets):
