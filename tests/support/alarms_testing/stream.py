@@ -38,13 +38,14 @@ def redraws(data, offsets):
 def first_second(shown):
     """The second the alarms count from, by the redraws' times in the program's seconds. The
     first redraw of k seconds arrives in second start + k, or later where the program or its
-    reader was held; so the start is the least of its arrival's second less k, over every k.
-    A hold at the start, as a browser gave the whole page when the threads started, delays a
-    few seconds' redraws, not the rest."""
+    reader was held; so the start is the least of its arrival's second less k, over every k
+    from 1 (second 0 is drawn for as long as a clock held at its start stands). A hold at the
+    start, as a browser gave the whole page when the threads started, delays a few seconds'
+    redraws, not the rest."""
     first = {}
     for t, _, tj in shown:
         first.setdefault(tj, t)
-    return min(math.floor(t) - tj for tj, t in first.items())
+    return min(math.floor(t) - tj for tj, t in first.items() if tj > 0)
 
 
 def bells(data, offsets):
