@@ -24,7 +24,7 @@ import time
 
 import manifest  # web/manifest.py, on PYTHONPATH beside the test package
 from alarms_testing.programs import first, programs
-from alarms_testing.web import serve
+from alarms_testing.web import check_page_errors, serve
 from web_test import Failure, check_first_run, plain_copy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -121,8 +121,7 @@ def main():
             server, root = serve(host, isolated=False)
             try:
                 result = drive(args, browser, executable, root + 'klasse/alarme/', site, server)
-                if result['errors']:
-                    raise Failure('errors in the page: ' + '; '.join(result['errors']))
+                check_page_errors(result)
                 check_loads(result['loads'], browser)
                 check_first_run(result)
                 check_example(result['example'])

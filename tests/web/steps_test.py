@@ -18,14 +18,13 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
 import time
 
 import pyte
 
 from alarms_testing.programs import programs
 from alarms_testing.terminal import Failure
-from alarms_testing.web import serve
+from alarms_testing.web import drive, serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The page's terminals (web/page.js).
@@ -197,21 +196,11 @@ def main():
     started = time.monotonic()
     server, url = serve(args.site)
     try:
-        with tempfile.TemporaryDirectory(prefix='alarms-steps-') as folder:
-            session = {'url': url, 'browser': kind, 'executable': executable,
-                       'out': os.path.join(folder, 'steps.json'), 'shots': args.shots}
-            config = os.path.join(folder, 'session.json')
-            with open(config, 'w') as f:
-                json.dump(session, f)
-            if args.shots:
-                os.makedirs(args.shots, exist_ok=True)
-            subprocess.run(['node', os.path.join(HERE, 'steps.js'), config],
-                           env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
-                           timeout=170)
-            with open(session['out']) as f:
-                result = json.load(f)
-        if result['errors']:
-            raise Failure('errors in the page: ' + '; '.join(result['errors']))
+        if args.shots:
+            os.makedirs(args.shots, exist_ok=True)
+        result = drive(os.path.join(HERE, 'steps.js'),
+                       {'url': url, 'browser': kind, 'executable': executable,
+                        'shots': args.shots}, args.node_modules, 170)
         check_steps(result)
         check_files(result)
         check_sizes(result)

@@ -25,7 +25,7 @@ from alarms_testing.figures import analyse, page_chunks
 from alarms_testing.programs import find
 from alarms_testing.screen import HEAD, STATUS
 from alarms_testing.terminal import Failure
-from alarms_testing.web import serve
+from alarms_testing.web import check_page_errors, serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The garble count as a pane shows it: all of them, and how many a frame of the page showed.
@@ -138,8 +138,7 @@ def main():
                            timeout=150)
             with open(out) as f:
                 result = json.load(f)
-        if result['errors']:
-            raise Failure('errors in the page: ' + '; '.join(result['errors']))
+        check_page_errors(result)
         check_fixture(result['fixture'])
         check_run(result)
         chosen = result['chosen']

@@ -24,7 +24,6 @@ reload). Then prints what the browser changed against a terminal.
 """
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -41,7 +40,7 @@ from alarms_testing.figures import percentile as figures_percentile
 from alarms_testing.programs import programs
 from alarms_testing.screen import CLOSING, CLOSING_BYTES, TITLE, TITLE_BYTES
 from alarms_testing.terminal import COLS, ROWS, Failure, Recording, visible
-from alarms_testing.web import serve
+from alarms_testing.web import drive, serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = [entry['name'] for entry in programs()]
@@ -69,19 +68,6 @@ class Received(Recording):
 
 def raw(entry):
     return ''.join(text for _, text, *_ in entry['log']).encode()
-
-
-def drive(args, session):
-    with tempfile.TemporaryDirectory(prefix='alarms-web-') as folder:
-        session = dict(session, out=os.path.join(folder, 'page.json'))
-        config = os.path.join(folder, 'session.json')
-        with open(config, 'w') as f:
-            json.dump(session, f)
-        env = dict(os.environ, NODE_PATH=args.node_modules)
-        subprocess.run(['node', os.path.join(HERE, 'drive.js'), config], env=env, check=True,
-                       timeout=180)
-        with open(session['out']) as f:
-            return json.load(f)
 
 
 def check_screens(screens, rows, what):
@@ -350,9 +336,7 @@ def run_session(args, browser, executable, url, plain, extras):
     session = {'url': url, 'browser': browser, 'executable': executable, 'panes': len(PROGRAMS)}
     session.update(extras)
     try:
-        result = drive(args, session)
-        if result['errors']:
-            raise Failure('errors in the page: ' + '; '.join(result['errors']))
+        result = drive(os.path.join(HERE, 'drive.js'), session, args.node_modules, 180)
         heard = check_page(result, plain)
         check_first_run(result)
         check_second_run(result)
