@@ -1,5 +1,6 @@
 #include "alarm/countdown.h"
 
+#include "alarm/screen.h"
 #include "alarm/table.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -11,9 +12,10 @@ namespace {
 void Redraw(AlarmTable& rTable, int idx, TimeValue tj) {
   EnterDisplayLock(rTable);
   ClearScreen();
-  Print("\n\r       [Idx:%d]   Zeit:%3lld  [Weckzeiten:", idx, static_cast<long long>(tj));
-  for (int i = 0; i < kAlarmCount; ++i) Print("%4lld", static_cast<long long>(rTable.tAlarm[i]));
-  Print("]\r");
+  Print(kszStatusHead, static_cast<long long>(idx), static_cast<long long>(tj));
+  for (int i = 0; i < kAlarmCount; ++i)
+    Print(kszStatusWake, static_cast<long long>(rTable.tAlarm[i]));
+  Print("%s", kszStatusEnd);
   LeaveDisplayLock(rTable);
 }
 
@@ -36,7 +38,7 @@ void AlarmCountdown(std::intptr_t idxArg) {
     if (tj >= rTable.tAlarm[idx]) break;
     YieldProcessorTurn();
   }
-  Print("\a");
+  Print("%s", kszBell);
 
   // Nothing here needs destroying, as EndThread requires: the locals are plain numbers.
   if constexpr (kThreaded) EndThread();

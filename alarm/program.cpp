@@ -1,17 +1,16 @@
 #include "alarm/program.h"
 
 #include "alarm/driver.h"
+#include "alarm/screen.h"
 #include "platform/console.h"
 
 int AlarmMain() {
-  Print("\n\r       Velmorand:");
-  Print("\n\r       Programm zum mehrfachen Wecken");
-  Print("\n\n       (mit bel. Taste weiter)\n");
+  for (const char* pszLine : kapszTitle) Print("%s", pszLine);
   WaitKey();
   ClearScreen();
   RunAlarms();
   ClearScreen();
-  Print("\n\r       Beendigung mit bel. Taste\n\r       ");
+  Print("%s", kszClosing);
   WaitKey();
   return ReportFailures();
 }

@@ -1,5 +1,6 @@
 #include "alarm/table.h"
 
+#include "alarm/screen.h"
 #include "platform/clock.h"
 
 namespace {
@@ -12,9 +13,10 @@ AlarmTable tblAlarms;
 }  // namespace
 
 AlarmTable& StampAlarmTable() {
-  // Not sorted on purpose: alarms 3 and 4 fall due before alarms 1 and 2.
-  constexpr TimeValue atWake[kAlarmCount] = {5, 10, 15, 8, 7};
-  for (int i = 0; i < kAlarmCount; ++i) tblAlarms.tAlarm[i] = atWake[i];
+  // In the order of alarm/screen.json, unsorted on purpose: a sequential run shows an alarm that
+  // falls due before an earlier one ringing late.
+  for (int i = 0; i < kAlarmCount; ++i)
+    tblAlarms.tAlarm[i] = static_cast<TimeValue>(katWakeTimes[i]);
   tblAlarms.tStart = ReadTime();
   return tblAlarms;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <iterator>
 #include <type_traits>
 
 #include "alarm/build_choices.h"
+#include "alarm/screen.h"
 #include "platform/thread.h"
 
-inline constexpr int kAlarmCount = 5;
+// One alarm for each wake time of alarm/screen.json.
+inline constexpr int kAlarmCount = static_cast<int>(std::size(katWakeTimes));
 
 struct AlarmTimes {
   TimeValue tStart;               // calendar time every alarm counts from

@@ -67,11 +67,11 @@ def behaviour_table(results):
     columns = {}
     for name, runs in results.items():
         column = {}
-        for n in range(5):
+        for n in range(len(WAKE)):
             times = [r['rang'][n] for r in runs if n in r['rang']]
             column[f'alarm {n} (wake {WAKE[n]:2d} s) rang at, s'] = (
                 f'{statistics.mean(times):.3f}' if times else '-')
-        for second in range(16):
+        for second in range(max(WAKE) + 1):
             counts = sorted({r['per_second'][second] for r in runs})
             column[f'redraws in second {second:2d}'] = '/'.join(map(str, counts))
         column['stretches between clears not one line'] = (
@@ -148,7 +148,7 @@ def plot(timelines, path, note=''):
         ax.plot([t for t, _ in rang], [idx for _, idx in rang], linestyle='none', marker='*',
                 markersize=13, color='#d62728', markeredgecolor='black', markeredgewidth=0.5,
                 label='bell', gid=f'bells-{name}', zorder=3)
-        for idx in range(5):
+        for idx in range(len(WAKE)):
             times = sorted(t for t, i, _ in shown if i == idx)
             burst = []
             for t in times + [math.inf]:
@@ -159,8 +159,9 @@ def plot(timelines, path, note=''):
                                     fontsize=8, color='#1f5fa8')
                     burst = []
                 burst.append(t)
-        ax.set_ylim(4.6, -0.6)
-        ax.set_yticks(range(5), [f'{n} ({WAKE[n]} s)' for n in range(5)], fontsize=8)
+        ax.set_ylim(len(WAKE) - 0.4, -0.6)
+        ax.set_yticks(range(len(WAKE)), [f'{n} ({wake} s)' for n, wake in enumerate(WAKE)],
+                      fontsize=8)
         ax.set_ylabel('alarm', fontsize=8)
         ax.set_title(f'alarms_{name}: bells at '
                      + ', '.join(f'{t:.1f}' for t, _ in sorted(rang)) + ' s',
@@ -168,8 +169,8 @@ def plot(timelines, path, note=''):
         ax.grid(axis='x', color='#dddddd')
         ax.set_axisbelow(True)
     last = axes[-1, 0]
-    last.set_xlim(-0.8, 16.5)
-    last.set_xticks(range(17))
+    last.set_xlim(-0.8, max(WAKE) + 1.5)
+    last.set_xticks(range(max(WAKE) + 2))
     last.set_xlabel('seconds since the alarms started' + (f'   ({note})' if note else ''),
                     fontsize=8)
     axes[0, 0].legend(loc='upper right', fontsize=8, ncol=2, framealpha=0.9)

@@ -13,7 +13,8 @@ import unittest
 import bench
 from alarms_testing import programs
 from alarms_testing.programs import ROOT
-from alarms_testing.screen import CLEAR, WAKE, status_bytes
+from alarms_testing.screen import (CLEAR, CLOSING_BYTES, SEQUENTIAL_BELLS, TITLE_PRINTS, WAKE,
+                                   status_bytes)
 
 START = 1_700_000_000.0  # a whole second: the alarms' start
 # The panels are named as bench.py names its columns.
@@ -27,9 +28,9 @@ def redraw(idx, tj):
 
 def stream(events):
     """Chunks of a whole run: title, the (time, bytes) events in time order, closing prompt."""
-    chunks = [(START - 1, b'\n\r       (mit bel. Taste weiter)\n')]
+    chunks = [(START - 1, TITLE_PRINTS[-1].encode())]
     chunks += sorted(events, key=lambda e: e[0])
-    chunks.append((START + 16, CLEAR + b'\n\r       Beendigung mit bel. Taste\n\r       '))
+    chunks.append((START + max(WAKE) + 1, CLEAR + CLOSING_BYTES))
     return chunks
 
 
@@ -59,7 +60,7 @@ class Timeline(unittest.TestCase):
         for name, redraws in counts.items():
             panel = re.search(rf'<g id="panel-{name}">(.*?)\n  </g>\n', svg, re.S)
             self.assertIsNotNone(panel, f'no panel for {name}')
-            for kind, want in [('bells', 5), ('redraws', redraws)]:
+            for kind, want in [('bells', len(WAKE)), ('redraws', redraws)]:
                 group = re.search(rf'<g id="{kind}-{name}">(.*?)</g>', panel.group(1), re.S)
                 self.assertIsNotNone(group, f'no {kind} in the panel of {name}')
                 if want is not None:
@@ -70,18 +71,22 @@ class Timeline(unittest.TestCase):
         runs = {SEQUENTIAL: bench.analyse(sequential_run()),
                 THREADED: bench.analyse(threaded_run())}
         self.assertEqual({n: round(t, 2) for n, t in runs[THREADED]['rang'].items()},
-                         {0: 5.0, 1: 10.0, 2: 15.0, 3: 8.0, 4: 7.0})
+                         dict(enumerate(WAKE)))
         self.assertEqual({n: round(t) for n, t in runs[SEQUENTIAL]['rang'].items()},
-                         {0: 5, 1: 10, 2: 15, 3: 15, 4: 15})
+                         dict(enumerate(SEQUENTIAL_BELLS)))
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, 'timeline.svg')
             bench.plot({name: run['timeline'] for name, run in runs.items()}, path)
             with open(path) as f:
                 svg = f.read()
-        # 6 + (6 + 5) + (11 + 5) + 16 + 16 redraws, 6 + 11 + 16 + 9 + 8 in the threaded run.
-        self.check_figure(svg, {SEQUENTIAL: 65, THREADED: 50})
-        for burst in ['6×', '11×', '16×']:
-            self.assertIn(burst, svg)
+        # Sequentially, each alarm after the first begins with a burst of the seconds up to the
+        # bell before it; threaded, each draws its seconds from 0 to its wake time.
+        before = [0] + SEQUENTIAL_BELLS[:-1]
+        bursts = [start + 1 for start in before[1:]]
+        sequential = sum(start + 1 + max(0, wake - start) for start, wake in zip(before, WAKE))
+        self.check_figure(svg, {SEQUENTIAL: sequential, THREADED: sum(w + 1 for w in WAKE)})
+        for burst in bursts:
+            self.assertIn(f'{burst}×', svg)
 
     def test_the_benchmark_pages_figure_is_such_a_plot(self):
         with open(os.path.join(ROOT, 'docs', 'timeline.svg')) as f:

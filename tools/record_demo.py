@@ -20,6 +20,7 @@ import time
 import pexpect
 
 from alarms_testing.programs import programs, short
+from alarms_testing.screen import CLOSING_TEXT, TITLE_TEXT
 
 PROGRAMS = [short(entry) for entry in programs()]
 # Two panes of 61 columns side by side with the border between, and two of the title's six rows
@@ -87,10 +88,10 @@ def main():
                     raise SystemExit(f'record_demo: no pane showed {text!r} in {limit} s')
                 pump(0.05)
 
-        wait_for('(mit bel. Taste weiter)', 10)
+        wait_for(TITLE_TEXT, 10)
         pump(2.5)
         client.send(' ')
-        wait_for('Beendigung mit bel. Taste', 30)
+        wait_for(CLOSING_TEXT, 30)
         pump(3)
         client.close(force=True)
     finally:

@@ -16,12 +16,11 @@
 
 #include "common/failure.h"
 #include "common/format.h"
+#include "platform/clear_screen.h"
 #include "posix/keys.h"
 
 namespace {
 
-// The only escape sequences written: cursor home (CSI H), then erase the whole screen (CSI 2J).
-constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
 // After the last key, or a signal that ends the program, the shell's next output gets a line
 // of its own, as the Windows command interpreter starts one before its prompt.
 constexpr char kFreshLine[] = "\r\n";

@@ -19,11 +19,9 @@
 #include "common/failure.h"
 #include "common/format.h"
 #include "common/thread_glue.h"
+#include "platform/clear_screen.h"
 
 namespace {
-
-// The only escape sequences written: cursor home (CSI H), then erase the whole screen (CSI 2J).
-constexpr char kClearScreen[] = "\x1b[H\x1b[2J";
 
 // Key codes from the page, oldest first; a key that comes as two codes leaves its second here
 // for the next wait.

@@ -14,6 +14,7 @@ import os
 
 from alarms_testing import folders
 from alarms_testing.checks import main
+from alarms_testing.screen import WAKE
 from alarms_testing.terminal import Failure
 from timing import full_run
 
@@ -37,7 +38,7 @@ def shifted_run(program, boundary):
     if not notes:
         raise Failure('the program did not read the shifted clock (it noted nothing)')
     # The program polls the clock without pause, so it sees every second of the run; the
-    # alarm phase alone lasts 15 of them.
+    # alarm phase alone lasts until the last wake time.
     failed = [n for n in notes if 'EOVERFLOW' in n]
     seconds = [int(n[-1]) for n in notes]
     widths = sorted({n[0] for n in notes})
@@ -45,9 +46,9 @@ def shifted_run(program, boundary):
     if failed or widths != ['64-bit']:
         raise Failure(f'the clock was read through {widths}, failing at {failed[:1]}')
     first = boundary - LEAD
-    if seconds != list(range(first, seconds[-1] + 1)) or seconds[-1] < first + 15:
+    if seconds != list(range(first, seconds[-1] + 1)) or seconds[-1] < first + max(WAKE):
         raise Failure(f'clock readings {seconds}, expected each second from {first} on, '
-                      f'past {first + 15}')
+                      f'past {first + max(WAKE)}')
 
 
 def past_2038(program):

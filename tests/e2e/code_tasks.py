@@ -25,7 +25,7 @@ import time
 
 from alarms_testing import checks
 from alarms_testing.programs import ROOT
-from alarms_testing.screen import CLEAR, WAKE, whole_line
+from alarms_testing.screen import CLEAR, CLOSING_TEXT, WAKE, whole_line
 from alarms_testing.stream import arrivals, redraws
 from alarms_testing.terminal import Failure
 
@@ -126,7 +126,7 @@ def run_program(program):
     term = checks.start(program)
     try:
         checks.send_early_in_second(term, ' ')
-        term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+        term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
         term.pump(0.3)
         term.send('x')
         checks.finish_cleanly(term)

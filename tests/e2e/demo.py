@@ -18,11 +18,10 @@ import pexpect
 import pyte
 
 from alarms_testing.programs import programs
+from alarms_testing.screen import CLOSING_TEXT, HEAD_LABEL, TITLE_TEXT
 
 COLS, ROWS = 140, 40
 PROGRAMS = [entry['name'] for entry in programs()]
-TITLE = '(mit bel. Taste weiter)'
-CLOSING = 'Beendigung mit bel. Taste'
 
 
 class Failure(AssertionError):
@@ -106,7 +105,7 @@ class Demo:
 
 
 def start(demo):
-    demo.wait_for_count(TITLE, len(PROGRAMS), 60, f'{len(PROGRAMS)} title screens')
+    demo.wait_for_count(TITLE_TEXT, len(PROGRAMS), 60, f'{len(PROGRAMS)} title screens')
     demo.pump(0.3)
     names = [name for name in PROGRAMS if f'"{name}"' in demo.text()]
     if names != PROGRAMS:
@@ -117,14 +116,14 @@ def start(demo):
 
 def run_alarms(demo):
     demo.child.send(' ')
-    demo.wait_for_count('Weckzeiten', len(PROGRAMS), 10, 'the alarms in every pane')
+    demo.wait_for_count(HEAD_LABEL, len(PROGRAMS), 10, 'the alarms in every pane')
 
 
 def full_run(demo):
     """One key starts every program, one more ends them and the demo."""
     start(demo)
     run_alarms(demo)
-    demo.wait_for_count(CLOSING, len(PROGRAMS), 40, 'the closing prompt in every pane')
+    demo.wait_for_count(CLOSING_TEXT, len(PROGRAMS), 40, 'the closing prompt in every pane')
     demo.child.send('x')
     status = demo.end(10)
     if status != 0:

@@ -17,7 +17,7 @@ import threading
 
 from alarms_testing.checks import (check, expect_screen, finish_cleanly, main, side_by_side,
                                    start, wait_for_second)
-from alarms_testing.screen import CLOSING
+from alarms_testing.screen import CLOSING, CLOSING_TEXT, CLOSING_WAIT, TITLE_TEXT
 from alarms_testing.terminal import Terminal, visible
 
 
@@ -28,7 +28,7 @@ def keys_queued(program):
     wait_for_second(term, 2)
     sent = len(term.data())
     term.send('q')
-    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
     # No other key comes: without the queued one the program would wait on past the timeout.
     finish_cleanly(term, 10, 'the queued key ending the closing wait')
     check(b'q' not in term.data()[sent:], term, 'the key typed during the alarms was echoed')
@@ -39,7 +39,7 @@ def arrow_key(program):
     term = start(program)
     term.send('\x1b[A')
     wait_for_second(term, 0)
-    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
     finish_cleanly(term, 10, 'the arrow key\'s next byte ending the closing wait')
 
 
@@ -79,14 +79,14 @@ def blind_run(program, what, at_title=b' ', during=b'', at_closing=b''):
     # A daemon: a write that the terminal never takes must not keep the test from ending.
     writer = threading.Thread(target=send_all, args=(term, at_title, sent, stop), daemon=True)
     try:
-        term.wait_for_text('(mit bel. Taste weiter)', 10, f'{what}: the title screen')
+        term.wait_for_text(TITLE_TEXT, 10, f'{what}: the title screen')
         shown = len(term.data())
         writer.start()
         wait_for_second(term, 1)
         if during:
             term.send(during)
         # From the bytes: input that comes after the end could scroll the screen.
-        term.wait_until(lambda: b'Beendigung mit bel. Taste' in term.data(), 30,
+        term.wait_until(lambda: CLOSING_WAIT in term.data(), 30,
                         f'{what}: the closing prompt')
         if at_closing:
             term.send(at_closing)
@@ -158,7 +158,7 @@ KEY_BATCHES = 9  # run as scenarios keys_1 to keys_9, the runs of each side by s
 
 def start_under(program, wrapper):
     term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv])
-    term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+    term.wait_for_text(TITLE_TEXT, 10, 'the title screen')
     return term
 
 
@@ -172,7 +172,7 @@ def key_run(program, title_key, closing_key, wrapper=KEYS_WRAPPER, during=None):
         wait_for_second(term, 0)
         if during:
             during(term)
-        term.wait_for_text('Beendigung mit bel. Taste', 30, f'{what}: the closing prompt')
+        term.wait_for_text(CLOSING_TEXT, 30, f'{what}: the closing prompt')
         if closing_key is None:
             check(title_key in ESCAPE_KEYS, term, f'{what}: the run needs a closing key')
             term.wait_until(lambda: term.eof, 10,
@@ -206,7 +206,7 @@ def umlaut_key(program):
     term = start(program, env={'LC_ALL': 'C.UTF-8'})
     term.send('ä'.encode())
     wait_for_second(term, 0)
-    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
     term.pump(0.5)
     check(not term.eof, term, 'the program ended without a key at the closing prompt')
     term.send('x')

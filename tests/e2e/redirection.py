@@ -17,7 +17,8 @@ import time
 
 from alarms_testing.checks import (RATE, check, check_alarms, drawing_fault, finish_cleanly,
                                    main, send_early_in_second)
-from alarms_testing.screen import CLEAR, CLOSING_BYTES, TITLE_BYTES, WAKE, status_bytes
+from alarms_testing.screen import (BELL, CLEAR, CLOSING_BYTES, CLOSING_TEXT, SHOWN, STATUS,
+                                   TITLE_BYTES, TITLE_TEXT, WAKE, status_bytes)
 from alarms_testing.terminal import Failure, Terminal, visible
 
 
@@ -46,11 +47,11 @@ def check_redirected(program, out):
         raise Failure(f'unexpected output: {visible(out, 600)}')
     # Nothing waits for a second's turn here; the exact seconds are checked in real time in the
     # full runs.
-    alarms = out[len(TITLE_BYTES):len(out) - len(CLOSING_BYTES)].split(b'\a')
+    alarms = out[len(TITLE_BYTES):len(out) - len(CLOSING_BYTES)].split(BELL.encode())
     if program.sequential:
-        if alarms[-1] or len(alarms) != 6:
-            raise Failure(f'not five alarms, each ending in a bell: {visible(out, 600)}')
-        by_alarm = [[int(tj) for tj in re.findall(rb'Zeit: *(\d+)', body)] for body in alarms[:5]]
+        if alarms[-1] or len(alarms) != len(WAKE) + 1:
+            raise Failure(f'not {len(WAKE)} alarms, each ending in a bell: {visible(out, 600)}')
+        by_alarm = [[int(tj) for tj in SHOWN.findall(body)] for body in alarms[:len(WAKE)]]
         for idx, (body, times) in enumerate(zip(alarms, by_alarm)):
             if body != b''.join(status_bytes(idx, tj) for tj in times):
                 raise Failure(f'alarm {idx} drew more than its status lines: {visible(body)}')
@@ -58,9 +59,10 @@ def check_redirected(program, out):
         if fault:
             raise Failure(fault)
     else:
-        counts = [len(re.findall(rb'\[Idx:%d\]' % idx, out)) for idx in range(5)]
-        rung = out.count(b'\a')
-        if rung != 5 or any(n < wake + 1 or (RATE == 1 and n != wake + 1)
+        shown = [int(m[1]) for m in STATUS.finditer(out)]
+        counts = [shown.count(idx) for idx in range(len(WAKE))]
+        rung = out.count(BELL.encode())
+        if rung != len(WAKE) or any(n < wake + 1 or (RATE == 1 and n != wake + 1)
                             for n, wake in zip(counts, WAKE)):
             raise Failure(f'unexpected output: {counts} status lines of each alarm, {rung} '
                           f'bells: {visible(out, 600)}')
@@ -160,11 +162,11 @@ def nonblocking_input(program):
     output."""
     term = Terminal([sys.executable, '-c', NONBLOCKING] + program.argv)
     try:
-        term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+        term.wait_for_text(TITLE_TEXT, 10, 'the title screen')
         term.pump(0.5)
         check(not term.eof, term, 'the program did not wait at the title')
         send_early_in_second(term, ' ')
-        term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+        term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
         term.pump(0.5)
         check(not term.eof, term, 'the program did not wait at the closing prompt')
         check_alarms(term, program)

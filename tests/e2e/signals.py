@@ -16,7 +16,8 @@ import time
 
 from alarms_testing.checks import (RATE, check, main, program_time, rendered, side_by_side,
                                    wait_for_first_redraws, wait_for_second)
-from alarms_testing.screen import CLEAR, CLOSING, HEADER_BYTES, TITLE, status_bytes
+from alarms_testing.screen import (CLEAR, CLOSING, CLOSING_TEXT, HEAD_START, HEADER_BYTES, TITLE,
+                                   TITLE_TEXT, status_bytes)
 from alarms_testing.terminal import Terminal, visible
 
 # Runs the program under dash, which repairs nothing of the terminal after it, then prints a
@@ -91,7 +92,7 @@ def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, durin
     term = Terminal(program.argv, shell=['/bin/dash', '-c', wrapper, 'dash', *program.argv],
                     held=held)
     try:
-        term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+        term.wait_for_text(TITLE_TEXT, 10, 'the title screen')
         rows = TITLE
         if where != 'at the title':
             term.send(' ')
@@ -106,7 +107,7 @@ def signal_run(program, name, where, by_key=False, wrapper=SIGNAL_WRAPPER, durin
             if not 0.2 <= phase < 0.9:
                 time.sleep((0.2 - phase) % 1.0 / RATE)
         elif where == 'at the closing prompt':
-            term.wait_for_text('Beendigung mit bel. Taste', 30, f'{what}: the closing prompt')
+            term.wait_for_text(CLOSING_TEXT, 30, f'{what}: the closing prompt')
             term.pump(0.3)
             rows = CLOSING + ['']
         if by_key:
@@ -185,7 +186,7 @@ def suspend(program):
     term.send('stty -g > before\r')
     term.pump(0.3)
     term.send(shlex.join(program.argv) + '\r')
-    term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+    term.wait_for_text(TITLE_TEXT, 10, 'the title screen')
     term.send(' ')
     if held:
         wait_for_first_redraws(term, program)
@@ -199,10 +200,10 @@ def suspend(program):
     resumed = len(term.data())
     if held:
         term.release_clock()
-    term.wait_until(lambda: b'[Idx:' in term.data()[resumed:], 5, 'the alarms to go on')
+    term.wait_until(lambda: HEAD_START.encode() in term.data()[resumed:], 5, 'the alarms to go on')
     typed = len(term.data())
     term.send('q')
-    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
     term.wait_until(lambda: term.data().rstrip().endswith(b'$'), 5,
                     'the shell prompt after the program')
     check(b'q' not in term.data()[typed:], term, 'a key typed after fg was echoed')

@@ -11,7 +11,7 @@ stood before each one, with its time, and the checks read those screens.
 import math
 
 from alarms_testing.checks import LATE, Failure, check, finish_cleanly, main, run_to_closing
-from alarms_testing.screen import HEADER, WAKE, status_text
+from alarms_testing.screen import HEADER, SEQUENTIAL_BELLS, WAKE, status_text
 
 
 def check_rendered_alarms(term, program):
@@ -27,13 +27,13 @@ def check_rendered_alarms(term, program):
             if match:
                 first_seen.setdefault((int(match.group(1)), int(match.group(2))), stamp)
     start_at = math.floor(min(t for (_, tj), t in first_seen.items() if tj == 1)) - 1
-    due = [5, 10, 15, 15, 15] if program.sequential else WAKE
+    due = SEQUENTIAL_BELLS if program.sequential else WAKE
     if program.display_lock or program.sequential:
         # The bell follows the redraw of its second at once; Wine does not pass it to the
         # terminal, so the alarm's last second on the screen stands for it.
-        missing = [(n, due[n]) for n in range(5) if (n, due[n]) not in first_seen]
+        missing = [(n, due[n]) for n in range(len(WAKE)) if (n, due[n]) not in first_seen]
         check(not missing, term, f'never shown: {missing}')
-        rang = [round(first_seen[(n, due[n])] - start_at, 3) for n in range(5)]
+        rang = [round(first_seen[(n, due[n])] - start_at, 3) for n in range(len(WAKE))]
         print('last redraw of each alarm after the start (s):', rang)
         check(all(-0.05 <= r - d <= LATE for r, d in zip(rang, due)), term,
               f'alarms due at {due} s drew their last second at {rang} s')
@@ -43,7 +43,7 @@ def check_rendered_alarms(term, program):
         # seconds; what the screen does show reliably is that no alarm draws past its wake time
         # nor after it, and that some alarm is seen in every second. piped_run checks every
         # redraw and bell from the program's own writes.
-        for n in range(5):
+        for n in range(len(WAKE)):
             seen = [(t - start_at, tj) for (idx, tj), t in first_seen.items() if idx == n]
             last_time, last_second = max(seen) if seen else (0, 0)
             print(f'alarm {n}: last seen at {last_time:.3f} s showing second {last_second}')
@@ -51,13 +51,13 @@ def check_rendered_alarms(term, program):
                   f'alarm {n}, due at {due[n]} s, was last seen showing second {last_second} '
                   f'at {last_time:.3f} s')
         seconds = sorted({tj for _, tj in first_seen})
-        check(seconds == list(range(16)), term, f'the screen showed the seconds {seconds}')
+        check(seconds == list(range(max(WAKE) + 1)), term, f'the screen showed the seconds {seconds}')
     late = sorted(round((t - start_at - tj) * 1000, 2) for (_, tj), t in first_seen.items()
                   if tj > 0 and t == min(u for (_, sj), u in first_seen.items() if sj == tj))
     print('lateness of each new second on the screen (ms):', late)
     if not program.display_lock:
         return
-    for n in range(5):
+    for n in range(len(WAKE)):
         seen = sorted(tj for idx, tj in first_seen if idx == n)
         check(seen == list(range(WAKE[n] + 1)), term, f'alarm {n} showed seconds {seen}')
     blank = [''] * len(snapshots[0][1])

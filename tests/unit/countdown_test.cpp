@@ -1,7 +1,10 @@
 // The table and one alarm's countdown; the same in every build, at its own time width.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "alarm/build_choices.h"
+#include "alarm/screen.h"
 #include "alarm/table.h"
 #include "support.h"
 
@@ -14,8 +17,8 @@ TEST_F(TableTest, SecondFetchMovesOnlyTheStart) {
   FakeSetClock(ScriptClock({kT0, kT0 + 42}));
   AlarmTable& rFirst = GetAlarmTable();
   EXPECT_EQ(rFirst.tStart, static_cast<TimeValue>(kT0));
-  const TimeValue atWake[] = {5, 10, 15, 8, 7};
-  for (int i = 0; i < kAlarmCount; ++i) EXPECT_EQ(rFirst.tAlarm[i], atWake[i]) << "alarm " << i;
+  for (int i = 0; i < kAlarmCount; ++i)
+    EXPECT_EQ(rFirst.tAlarm[i], katWakeTimes[i]) << "alarm " << i;
 
   // The display lock, where the table has one: filled with a pattern that the fetch must leave.
   auto fnPatternLeft = [](auto& rTable, bool bFill) {
@@ -31,23 +34,29 @@ TEST_F(TableTest, SecondFetchMovesOnlyTheStart) {
   AlarmTable& rSecond = GetAlarmTable();
   EXPECT_EQ(&rSecond, &rFirst);
   EXPECT_EQ(rSecond.tStart, static_cast<TimeValue>(kT0 + 42));
-  for (int i = 0; i < kAlarmCount; ++i) EXPECT_EQ(rSecond.tAlarm[i], atWake[i]) << "alarm " << i;
+  for (int i = 0; i < kAlarmCount; ++i)
+    EXPECT_EQ(rSecond.tAlarm[i], katWakeTimes[i]) << "alarm " << i;
   EXPECT_TRUE(fnPatternLeft(rSecond, false)) << "the display lock belongs to the driver";
 }
 
 TEST_F(CountdownTest, RedrawIsOneClearAndSevenPrintsThenTheBell) {
   RunOneCountdown(0, ScriptClock({kT0, kT0, kT0 + 5}));
   std::vector<ConsoleEvent> vEvents = FakeEvents();
-  ASSERT_EQ(vEvents.size(), 6 * 8 + 1u);
+  ASSERT_EQ(vEvents.size(), 6 * (kAlarmCount + 3) + 1u);
 
-  const std::vector<std::string> vFirst = {
-      "",   "\n\r       [Idx:0]   Zeit:  0  [Weckzeiten:", "   5", "  10", "  15", "   8", "   7",
-      "]\r"};
+  // The status line's format pinned as specified; the wake times, right-aligned in four
+  // columns, are alarm/screen.json's.
+  std::vector<std::string> vFirst = {"", "\n\r       [Idx:0]   Zeit:  0  [Weckzeiten:"};
+  for (long long tWake : katWakeTimes) {
+    std::string sWake = std::to_string(tWake);
+    vFirst.push_back(std::string(4 - std::min<std::size_t>(4, sWake.size()), ' ') + sWake);
+  }
+  vFirst.push_back("]\r");
   for (std::size_t i = 0; i < vFirst.size(); ++i) {
     EXPECT_EQ(vEvents[i].kind, i == 0 ? EventKind::kClear : EventKind::kPrint) << "event " << i;
     EXPECT_EQ(Visible(vEvents[i].sText), Visible(vFirst[i])) << "event " << i;
   }
-  EXPECT_EQ(vEvents[9].sText, "\n\r       [Idx:0]   Zeit:  5  [Weckzeiten:");
+  EXPECT_EQ(vEvents[5 * vFirst.size() + 1].sText, "\n\r       [Idx:0]   Zeit:  5  [Weckzeiten:");
   EXPECT_EQ(vEvents.back().sText, "\a");
 }
 
@@ -113,11 +122,13 @@ TEST_F(CountdownTest, ElapsedTimeIsPrintedAtTheFullTimeWidth) {
   });
   RunOneCountdown(1, ScriptClock({kT0, kT0, kT0 + kFar}));
   std::vector<ConsoleEvent> vEvents = FakeEvents();
-  ASSERT_GE(vEvents.size(), 10u);
+  // The second redraw's head: after the first redraw's clear and prints, and its own clear.
+  const std::size_t iHead = kAlarmCount + 4;
+  ASSERT_GT(vEvents.size(), iHead);
   // A 32-bit build keeps the low 32 bits of the difference.
   const char* pszExpected = kTimeBits == 64 ? "\n\r       [Idx:1]   Zeit:5000000000  [Weckzeiten:"
                                             : "\n\r       [Idx:1]   Zeit:705032704  [Weckzeiten:";
-  EXPECT_EQ(Visible(vEvents[9].sText), Visible(pszExpected));
+  EXPECT_EQ(Visible(vEvents[iHead].sText), Visible(pszExpected));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The program and the sequential driver.
+#include <algorithm>
+#include <iterator>
+
 #include "alarm/driver.h"
 #include "alarm/program.h"
+#include "alarm/screen.h"
 #include "alarm/table.h"
 #include "support.h"
 
@@ -8,6 +12,8 @@ namespace {
 
 using SequentialTest = AlarmTest;
 
+// Pins the title and closing texts as they are specified, byte for byte, where every other
+// test takes them from alarm/screen.json.
 TEST_F(SequentialTest, FrameShowsTitleRunsAlarmsAndClosesWithZero) {
   FakeSetClock(SteppingClock(kT0, 1000));
   EXPECT_EQ(AlarmMain(), 0);
@@ -52,23 +58,23 @@ TEST_F(SequentialTest, LaterAlarmsCatchUpInABurstAndRingLate) {
   AlarmRun run = ParseRun(FakeEvents());
   ASSERT_TRUE(run.vProblems.empty()) << run.vProblems.front();
 
-  auto fnTimes = [](std::initializer_list<std::pair<int, long long>> vRuns) {
-    std::vector<long long> v;
-    for (auto [n, tj] : vRuns) v.insert(v.end(), static_cast<std::size_t>(n), tj);
-    return v;
-  };
-  const std::vector<std::vector<long long>> vExpected = {
-      {0, 1, 2, 3, 4, 5},
-      fnTimes({{6, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}, {1, 10}}),        // burst of 6
-      fnTimes({{11, 10}, {1, 11}, {1, 12}, {1, 13}, {1, 14}, {1, 15}}),  // burst of 11
-      fnTimes({{16, 15}}),  // overdue: 16 redraws showing 15, then the bell at once
-      fnTimes({{16, 15}}),
-  };
-  for (std::size_t idx = 0; idx < 5; ++idx) {
+  // Each alarm starts once the one before has rung: it first draws every second up to that
+  // moment at once, all showing that moment, then one a second up to its own wake time.
+  std::vector<std::vector<long long>> vExpected;
+  long long tNow = 0;
+  for (long long tWake : katWakeTimes) {
+    std::vector<long long> v(static_cast<std::size_t>(tNow) + 1, tNow);
+    for (long long tj = tNow + 1; tj <= tWake; ++tj) v.push_back(tj);
+    vExpected.push_back(v);
+    tNow = std::max(tNow, tWake);
+  }
+  ASSERT_GT(vExpected[3].size(), 1u + static_cast<std::size_t>(katWakeTimes[3]))
+      << "the table is to have an alarm that falls due before an earlier one";
+  for (std::size_t idx = 0; idx < vExpected.size(); ++idx) {
     EXPECT_EQ(run.vShown[idx], vExpected[idx]) << "alarm " << idx;
     EXPECT_EQ(run.vBellAfter[idx], vExpected[idx].size()) << "alarm " << idx;
   }
-  EXPECT_EQ(run.vBells.size(), 5u);
+  EXPECT_EQ(run.vBells.size(), std::size(katWakeTimes));
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
     int nPrints = 0;
   };
   AlarmRun run;
-  run.vShown.resize(5);
-  run.vBellAfter.resize(5, 0);
+  run.vShown.resize(static_cast<std::size_t>(kAlarmCount));
+  run.vBellAfter.resize(static_cast<std::size_t>(kAlarmCount), 0);
   std::map<std::intptr_t, Open> mOpen;  // redraws under way, per thread
   // Redraws before each bell: counted per thread in threaded runs, since the last bell when
   // everything runs on the main thread.
@@ -104,7 +104,8 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
       if (it != mOpen.end()) run.vProblems.push_back("bell inside its own redraw");
       std::size_t idx =
           event.nThread >= 0 ? static_cast<std::size_t>(event.nThread) : run.vBells.size();
-      if (idx < 5) run.vBellAfter[idx] = event.nThread >= 0 ? mDrawn[event.nThread] : nSinceBell;
+      if (idx < static_cast<std::size_t>(kAlarmCount))
+        run.vBellAfter[idx] = event.nThread >= 0 ? mDrawn[event.nThread] : nSinceBell;
       nSinceBell = 0;
       run.vBells.push_back(event.nThread);
       continue;
@@ -115,14 +116,14 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
     }
     Open& open = it->second;
     open.redraw.sText += event.sText;
-    if (++open.nPrints < 7) continue;
+    if (++open.nPrints < kAlarmCount + 2) continue;  // the head, each wake time, the end
     Redraw redraw = open.redraw;
     mOpen.erase(it);
     ++mDrawn[event.nThread];
     ++nSinceBell;
     if (std::sscanf(redraw.sText.c_str(), "\n\r       [Idx:%d]   Zeit:%lld", &redraw.idx,
                     &redraw.tj) != 2 ||
-        redraw.idx < 0 || redraw.idx > 4) {
+        redraw.idx < 0 || redraw.idx >= kAlarmCount) {
       run.vProblems.push_back("not a status line: " + Visible(redraw.sText));
       continue;
     }

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "alarm/build_choices.h"
 #include "alarm/driver.h"
 #include "alarm/program.h"
+#include "alarm/screen.h"
 #include "alarm/table.h"
 #include "support.h"
 
@@ -66,9 +69,8 @@ TEST_F(ThreadsTest, FiveAlarmsDrawEverySecondAndRingInWakeOrder) {
 
   AlarmRun run = ParseRun(FakeEvents());
   ASSERT_TRUE(run.vProblems.empty()) << run.vProblems.front();
-  const long long atWake[] = {5, 10, 15, 8, 7};
-  for (std::size_t idx = 0; idx < 5; ++idx) {
-    EXPECT_EQ(run.vShown[idx], Upto(atWake[idx])) << "alarm " << idx;
+  for (std::size_t idx = 0; idx < std::size(katWakeTimes); ++idx) {
+    EXPECT_EQ(run.vShown[idx], Upto(katWakeTimes[idx])) << "alarm " << idx;
     EXPECT_EQ(run.vBellAfter[idx], run.vShown[idx].size()) << "alarm " << idx;
   }
   for (const Redraw& redraw : run.vRedraws) {
@@ -77,7 +79,13 @@ TEST_F(ThreadsTest, FiveAlarmsDrawEverySecondAndRingInWakeOrder) {
       EXPECT_TRUE(redraw.bWhole) << Visible(redraw.sText);
     }
   }
-  EXPECT_EQ(run.vBells, (std::vector<std::intptr_t>{0, 4, 3, 1, 2}));
+  // In the order of the wake times.
+  std::vector<std::intptr_t> vWakeOrder;
+  for (std::intptr_t idx = 0; idx < kAlarmCount; ++idx) vWakeOrder.push_back(idx);
+  std::stable_sort(vWakeOrder.begin(), vWakeOrder.end(), [](std::intptr_t a, std::intptr_t b) {
+    return katWakeTimes[a] < katWakeTimes[b];
+  });
+  EXPECT_EQ(run.vBells, vWakeOrder);
 
   // RunAlarms returned only after the last alarm; the lock lived exactly as long as the threads.
   EXPECT_EQ(FakeLiveThreads(), 0);
@@ -96,9 +104,12 @@ TEST_F(ThreadsTest, ARedrawHeldMidwayKeepsOthersOutOnlyUnderTheLock) {
   std::intptr_t nHolder = -1;
   std::size_t nHeldAt = 0;
   bool bRelease = false;
+  // A redraw's first print starts with the head's text up to its first number.
+  const std::string sHead = kszStatusHead;
+  const std::string sHeadStart = sHead.substr(0, sHead.find('%'));
   FakeSetConsoleHook([&](const ConsoleEvent& event) {
     std::unique_lock<std::mutex> lock(mtx);
-    if (nHolder >= 0 || event.sText.rfind("\n\r       [Idx:", 0) != 0) return;
+    if (nHolder >= 0 || event.sText.rfind(sHeadStart, 0) != 0) return;
     // Hold the first thread to draw between the first two prints of its redraw.
     nHolder = event.nThread;
     nHeldAt = FakeEventCount();
@@ -145,7 +156,7 @@ TEST_F(ThreadsTest, ARedrawHeldMidwayKeepsOthersOutOnlyUnderTheLock) {
   }
   cv.notify_all();
   runner.join();
-  EXPECT_EQ(ParseRun(FakeEvents()).vBells.size(), 5u);
+  EXPECT_EQ(ParseRun(FakeEvents()).vBells.size(), std::size(katWakeTimes));
 }
 
 TEST_F(ThreadsTest, AThreadThatCannotStartIsSkippedAndTheRestAreAwaited) {

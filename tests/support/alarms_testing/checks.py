@@ -17,7 +17,8 @@ import time
 import pyte
 
 from . import programs
-from .screen import CLEAR, CLOSING, SHOWN, STATUS, TITLE, WAKE, status_text, whole_line
+from .screen import (CLEAR, CLOSING, CLOSING_TEXT, SEQUENTIAL_BELLS, SHOWN, STATUS, TITLE, TITLE_TEXT,
+                     WAKE, status_text, whole_line)
 from .stream import bells, first_second, redraws
 from .terminal import COLS, ROWS, Failure, Terminal, visible
 
@@ -83,7 +84,7 @@ def start(program, argv=None, env=None, held=False):
     """The program on a terminal, showing its title screen; with held, on a clock that stands
     at its start until term.release_clock()."""
     term = Terminal(program.argv + (argv or []), env=env, snapshots=program.wine, held=held)
-    term.wait_for_text('(mit bel. Taste weiter)', 10, 'the title screen')
+    term.wait_for_text(TITLE_TEXT, 10, 'the title screen')
     term.pump(0.2)
     expect_screen(term, TITLE, (5, 0), 'title screen')
     return term
@@ -189,11 +190,11 @@ def check_whole_lines(term, begin, end):
 
 def sequential_shown():
     """What each alarm of the sequential program draws, when it follows the clock closely."""
-    shown = [list(range(6))]
-    shown.append([5] * 6 + list(range(6, 11)))
-    shown.append([10] * 11 + list(range(11, 16)))
-    shown.append([15] * 16)
-    shown.append([15] * 16)
+    shown, now = [], 0
+    for wake in WAKE:
+        # It starts once the one before has rung: every second up to then at once, showing then.
+        shown.append([now] * (now + 1) + list(range(now + 1, wake + 1)))
+        now = max(now, wake)
     return shown
 
 
@@ -231,11 +232,11 @@ def check_alarms(term, program, whole_lines=True, slow_start=False):
     data = term.data()
     shown = redraws(data, term.offsets())
     start_at = start_second(shown)
-    by_alarm = [[tj for _, idx, tj in shown if idx == n] for n in range(5)]
+    by_alarm = [[tj for _, idx, tj in shown if idx == n] for n in range(len(WAKE))]
     fault = drawing_fault(by_alarm, program.sequential, slow_start)
     check(fault is None, term, fault)
     if program.sequential:
-        check_bells(term, [5, 10, 15, 15, 15])
+        check_bells(term, SEQUENTIAL_BELLS)
     else:
         check_bells(term, sorted(WAKE))
         if program.display_lock and whole_lines:
@@ -303,7 +304,7 @@ def run_to_closing(program, env=None, held=False):
     if held:
         wait_for_first_redraws(term, program)
         term.release_clock()
-    term.wait_for_text('Beendigung mit bel. Taste', 30, 'the closing prompt')
+    term.wait_for_text(CLOSING_TEXT, 30, 'the closing prompt')
     if RATE > 1:
         check(os.path.exists(env['SHIFTED_CLOCK_LOG']), term, f'SHIFTED_CLOCK_RATE is {RATE}, '
               'but the program did not read the preloaded clock')

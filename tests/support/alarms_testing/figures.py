@@ -5,7 +5,7 @@ benchmarks print these; the page's tests compare the page's own counts with them
 
 import math
 
-from .screen import whole_line
+from .screen import WAKE, whole_line
 from .stream import alarm_stretches, bells, first_second, offsets_of, redraws
 
 
@@ -26,7 +26,7 @@ def analyse(chunks):
     last = {idx: number for number, (_, idx, _) in enumerate(shown)}
     rang = dict(zip(sorted(last, key=last.get), [t - start for t in bells(data, offsets)]))
 
-    per_second = [0] * 16
+    per_second = [0] * (max(WAKE) + 1)
     for t, _, _ in shown:
         second = int(t - start)
         if 0 <= second < len(per_second):
