@@ -53,9 +53,11 @@ foreach(i RANGE ${last})
                         "seconds above 0")
   endif()
   list(APPEND ALARMS_WAKE_TIMES ${wake})
-  math(EXPR alarm "${i} + 1")
-  set(ALARMS_WAKE_${alarm} ${wake})
+  set(ALARMS_WAKE_${i} ${wake})  # by the alarm's index, as its status line shows it
 endforeach()
+set(wake_sorted ${ALARMS_WAKE_TIMES})
+list(SORT wake_sorted COMPARE NATURAL)
+list(GET wake_sorted -1 ALARMS_WAKE_MAX)
 
 # The wake times as the texts state them: "5, 10, 15, 8 and 7", in German with "und".
 list(SUBLIST ALARMS_WAKE_TIMES 0 ${last} wake_head)

@@ -13,7 +13,7 @@ set(CPACK_PACKAGE_NAME alarms)
 set(CPACK_PACKAGE_VENDOR "The alarms developers")
 set(CPACK_PACKAGE_CONTACT "The alarms developers <alarms@example.org>")
 # Lines of at most 80 columns, as Debian's control files want them.
-set(CPACK_PACKAGE_DESCRIPTION "Five alarms wake 5, 10, 15, 8 and 7 seconds after a common start,
+set(CPACK_PACKAGE_DESCRIPTION "Five alarms wake ${ALARMS_WAKE_LIST_EN} seconds after a common start,
 each redrawing a one-line status screen every second and ringing the bell.
 Four console programs run them one after another, in unsynchronised threads,
 and in threads under a lock, to show side by side what each does to the same
@@ -129,7 +129,8 @@ foreach(program IN LISTS programs)
     if(NOT DEFINED man_${program}_${part})
       list(APPEND missing man_${program}_${part})
     endif()
-    set(${part} "${man_${program}_${part}}")
+    # The wake times in them are alarm/screen.json's (cmake/screen.cmake).
+    string(CONFIGURE "${man_${program}_${part}}" ${part} @ONLY)
   endforeach()
   # A program new to cmake/programs.cmake builds and runs without them; its pages would not say
   # what it does.

@@ -87,7 +87,8 @@ def main():
                   'otherwise):',
                   'resized during the second run (from its 5th second on, each size reached '
                   'from the one before),',
-                  'or loaded afresh at that size; every program's pane unless the address asks for fewer.',
+                  'or loaded afresh at that size; every program\'s pane unless the address asks '
+                  'for fewer.',
                   '',
                   '| screen | how | ' + ' | '.join(f'{b} ({server})' for (b, server), _ in measured)
                   + ' |',

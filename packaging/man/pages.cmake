@@ -7,15 +7,15 @@ set(man_sequential_HOW_EN [=[
 .B alarms_sequential
 runs the five alarms one after another on a single thread, the main thread:
 an alarm begins to follow the clock only once the one before it has rung.
-So alarms 3 and 4, due after 8 and 7 seconds, ring only after 15 seconds,
+So alarms 3 and 4, due after @ALARMS_WAKE_3@ and @ALARMS_WAKE_4@ seconds, ring only after @ALARMS_WAKE_MAX@ seconds,
 right after alarm 2.]=])
 set(man_sequential_HOW_DE [=[
 .B alarms_sequential
 l\(:asst die f\(:unf Alarme nacheinander in einem einzigen Thread laufen,
 dem Hauptthread:
 Ein Alarm folgt der Uhr erst, wenn der vorige geklingelt hat.
-So klingeln die Alarme 3 und 4, f\(:allig nach 8 und 7 Sekunden, erst nach
-15 Sekunden, gleich nach Alarm 2.]=])
+So klingeln die Alarme 3 und 4, f\(:allig nach @ALARMS_WAKE_3@ und @ALARMS_WAKE_4@ Sekunden, erst nach
+@ALARMS_WAKE_MAX@ Sekunden, gleich nach Alarm 2.]=])
 
 set(man_threaded_SUMMARY_EN "five alarms in threads that nothing coordinates")
 set(man_threaded_SUMMARY_DE "f\\(:unf Alarme in Threads ohne Sperre")
