@@ -48,10 +48,9 @@ def run_file(text):
             where = f'{program}, print {number} (thread {thread})'
             due = pending.get(thread)
             if due:
+                # A wrong print takes its place, so that the ones after it are read on.
                 if text != due[0]:
                     faults.append(f'{where}: {text!r} where today\'s programs print {due[0]!r}')
-                    pending[thread] = []
-                    continue
                 due.pop(0)
                 continue
             if text == screen.TITLE_PRINTS[0]:
@@ -90,23 +89,24 @@ def program_is_threaded(name):
 def demo_svg(text):
     """The faults of the demo's recording: every status row it shows, whole or cut off by a
     pane's edge or another thread's print, holds only wake times of the table."""
-    faults = []
     label = screen.HEAD_LABEL
     width = len(screen.WAKE_PRINTS[0])
-    for number, line in enumerate(text.splitlines(), 1):
-        for content in re.findall(r'>([^<]*)<', line):
-            content = html.unescape(content)
-            at = content.find(label)
-            while at >= 0:
-                rest = content[at + len(label):].split('\u2502')[0].rstrip()
-                rest = rest.rstrip(screen.END_PRINT.strip())
-                for start in range(0, len(rest), width):
-                    piece = rest[start:start + width]
-                    if not any(wake.startswith(piece) for wake in screen.WAKE_PRINTS):
-                        faults.append(f'line {number}: the status row shows {piece.strip()!r}, '
-                                      f'not a wake time of {screen.WAKE}')
-                at = content.find(label, at + 1)
-    if not any(label in line for line in text.splitlines()):
+    wrong, rows = {}, 0
+    for content in re.findall(r'>([^<]*)<', text):
+        content = html.unescape(content)
+        at = content.find(label)
+        while at >= 0:
+            rows += 1
+            rest = content[at + len(label):].split('\u2502')[0].rstrip()
+            rest = rest.rstrip(screen.END_PRINT.strip())
+            for start in range(0, len(rest), width):
+                piece = rest[start:start + width]
+                if not any(wake.startswith(piece) for wake in screen.WAKE_PRINTS):
+                    wrong[piece.strip()] = wrong.get(piece.strip(), 0) + 1
+            at = content.find(label, at + 1)
+    faults = [f'{count} status rows show {piece!r}, not a wake time of {screen.WAKE}'
+              for piece, count in wrong.items()]
+    if not rows:
         faults.append(f'no status row ({label!r})')
     return faults
 
@@ -138,8 +138,9 @@ def main():
         if faults:
             failed = True
             more = f' ({len(faults) - 10} more)' if len(faults) > 10 else ''
-            print(f'FAIL {path}: {len(faults)} places{more} differ from what today\'s programs '
-                  f'print (alarm/screen.json); record it again: {command}')
+            print(f'FAIL {path}: {len(faults)} fault{"s" if len(faults) > 1 else ""}{more}: it '
+                  f'differs from what today\'s programs print (alarm/screen.json); record it '
+                  f'again: {command}')
         else:
             print(f'{path}: as today\'s programs print it')
     return 1 if failed else 0
