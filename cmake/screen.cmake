@@ -80,6 +80,10 @@ foreach(i RANGE ${title_last})
   string(APPEND title_lines "    ${line},\n")
 endforeach()
 screen_text(closing closing)
+# The closing prompt's words, as the manual pages quote them (a backslash as roff writes it).
+screen_get(ALARMS_CLOSING_TEXT closing)
+string(STRIP "${ALARMS_CLOSING_TEXT}" ALARMS_CLOSING_TEXT)
+string(REPLACE "\\" "\\e" ALARMS_CLOSING_TEXT "${ALARMS_CLOSING_TEXT}")
 screen_get(status_head status head)
 screen_get(status_wake status wake)
 # A time value is printed as a long long, whatever its width.

@@ -1,18 +1,45 @@
 #include "support.h"
 
 #include <atomic>
-#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "alarm/countdown.h"
+#include "alarm/screen.h"
 #include "alarm/table.h"
 #include "platform/thread.h"
 
 namespace {
 int nTestsInProcess = 0;
+
+// Reads the two numbers of a redraw's head by the head's format (alarm/screen.json): each
+// conversion a number, padding before it allowed, every other character as it stands.
+bool ReadHead(const std::string& sText, int& rIdx, long long& rtj) {
+  const std::string sFormat = kszStatusHead;
+  std::vector<long long> vNumbers;
+  std::size_t ib = 0;
+  for (std::size_t i = 0; i < sFormat.size(); ++i) {
+    if (sFormat[i] == '%') {
+      i = sFormat.find('d', i);
+      while (ib < sText.size() && sText[ib] == ' ') ++ib;
+      char* pchEnd = nullptr;
+      const char* pchAt = sText.c_str() + ib;
+      long long n = std::strtoll(pchAt, &pchEnd, 10);
+      if (pchEnd == pchAt) return false;
+      vNumbers.push_back(n);
+      ib += static_cast<std::size_t>(pchEnd - pchAt);
+    } else if (ib >= sText.size() || sText[ib++] != sFormat[i]) {
+      return false;
+    }
+  }
+  if (vNumbers.size() != 2) return false;
+  rIdx = static_cast<int>(vNumbers[0]);
+  rtj = vNumbers[1];
+  return true;
 }
+}  // namespace
 
 void AlarmTest::SetUp() {
   ASSERT_EQ(++nTestsInProcess, 1) << "each test needs a fresh process: run them through ctest";
@@ -84,7 +111,7 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
   std::map<std::intptr_t, std::size_t> mDrawn;
   std::size_t nSinceBell = 0;
   for (const ConsoleEvent& event : vEvents) {
-    bool bBell = event.kind == EventKind::kPrint && event.sText == "\a";
+    bool bBell = event.kind == EventKind::kPrint && event.sText == kszBell;
     if (!bBell) {
       for (auto& [nThread, open] : mOpen) {
         if (nThread != event.nThread) open.redraw.bWhole = false;
@@ -121,9 +148,8 @@ AlarmRun ParseRun(const std::vector<ConsoleEvent>& vEvents) {
     mOpen.erase(it);
     ++mDrawn[event.nThread];
     ++nSinceBell;
-    if (std::sscanf(redraw.sText.c_str(), "\n\r       [Idx:%d]   Zeit:%lld", &redraw.idx,
-                    &redraw.tj) != 2 ||
-        redraw.idx < 0 || redraw.idx >= kAlarmCount) {
+    if (!ReadHead(redraw.sText, redraw.idx, redraw.tj) || redraw.idx < 0 ||
+        redraw.idx >= kAlarmCount) {
       run.vProblems.push_back("not a status line: " + Visible(redraw.sText));
       continue;
     }
