@@ -132,7 +132,10 @@ def main():
     failed = False
     for path, how, command in records:
         with open(os.path.join(ROOT, path), encoding='utf-8') as f:
-            faults = globals()[how](f.read())
+            found = globals()[how](f.read())
+        # The same fault in several places once, with its count.
+        faults = [fault + (f' ({found.count(fault)} times)' if found.count(fault) > 1 else '')
+                  for fault in dict.fromkeys(found)]
         for fault in faults[:10]:
             print(f'FAIL {path}: {fault}')
         if faults:
