@@ -15,7 +15,7 @@ void Redraw(AlarmTable& rTable, int idx, TimeValue tj) {
   Print(kszStatusHead, static_cast<long long>(idx), static_cast<long long>(tj));
   for (int i = 0; i < kAlarmCount; ++i)
     Print(kszStatusWake, static_cast<long long>(rTable.tAlarm[i]));
-  Print("%s", kszStatusEnd);
+  Print(kszStatusEnd);
   LeaveDisplayLock(rTable);
 }
 
@@ -38,7 +38,7 @@ void AlarmCountdown(std::intptr_t idxArg) {
     if (tj >= rTable.tAlarm[idx]) break;
     YieldProcessorTurn();
   }
-  Print("%s", kszBell);
+  Print(kszBell);
 
   // Nothing here needs destroying, as EndThread requires: the locals are plain numbers.
   if constexpr (kThreaded) EndThread();

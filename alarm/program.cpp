@@ -10,7 +10,7 @@ int AlarmMain() {
   ClearScreen();
   RunAlarms();
   ClearScreen();
-  Print("%s", kszClosing);
+  Print(kszClosing);
   WaitKey();
   return ReportFailures();
 }
