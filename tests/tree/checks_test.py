@@ -88,6 +88,16 @@ class StatedWakeTimes(unittest.TestCase):
             with self.subTest(numbers=numbers):
                 self.assertEqual(stated_wake_times.stale(numbers), want)
 
+    def test_a_quoted_status_row_with_an_old_wake_time_is_named(self):
+        wakes = list(screen.WAKE_PRINTS)
+        wakes[3] = screen.WAKE_PRINT % OFF
+        row = screen.status_text(3, 7)
+        old = row.replace(''.join(screen.WAKE_PRINTS), ''.join(wakes))
+        text = f'Die Statuszeile:\n\n```\n{row}\n```\n\nFrüher:\n\n```\n{old}\n```\n'
+        faults = list(stated_wake_times.faults('docs/x.md', text))
+        self.assertEqual(len(faults), 1, faults)
+        self.assertTrue(faults[0].startswith(f'docs/x.md:10: a status row shows {OFF},'), faults[0])
+
     def test_a_stale_list_is_named_with_file_and_line_across_a_line_break(self):
         old = screen.WAKE[:3] + [OFF] + screen.WAKE[4:]
         head = ', '.join(map(str, old[:-1]))

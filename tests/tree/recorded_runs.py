@@ -90,19 +90,15 @@ def demo_svg(text):
     """The faults of the demo's recording: every status row it shows, whole or cut off by a
     pane's edge or another thread's print, holds only wake times of the table."""
     label = screen.HEAD_LABEL
-    width = len(screen.WAKE_PRINTS[0])
     wrong, rows = {}, 0
     for content in re.findall(r'>([^<]*)<', text):
         content = html.unescape(content)
         at = content.find(label)
         while at >= 0:
             rows += 1
-            rest = content[at + len(label):].split('\u2502')[0].rstrip()
-            rest = rest.rstrip(screen.END_PRINT.strip())
-            for start in range(0, len(rest), width):
-                piece = rest[start:start + width]
-                if not any(wake.startswith(piece) for wake in screen.WAKE_PRINTS):
-                    wrong[piece.strip()] = wrong.get(piece.strip(), 0) + 1
+            # A pane's row ends at its border.
+            for piece in screen.foreign_wake_times(content[at + len(label):].split('\u2502')[0]):
+                wrong[piece] = wrong.get(piece, 0) + 1
             at = content.find(label, at + 1)
     faults = [f'{count} status rows show {piece!r}, not a wake time of {screen.WAKE}'
               for piece, count in wrong.items()]

@@ -2,7 +2,8 @@
 """Fails, naming file and line, where a text of the tree states the wake times as a list that
 is not the table's (alarm/screen.json), neither in its order nor sorted: „5, 10, 15, 8 und 7“,
 „5, 7, 8, 10 und 15“, "5, 10, 15, 8 and 7", also with "s" after each number, across a line
-break, or without the first or the last alarm.
+break, or without the first or the last alarm; and where a status row it quotes shows a wake
+time that the table does not have.
 
 usage: stated_wake_times.py [FILE...]   (default: the tree's German and English texts)
 """
@@ -44,7 +45,17 @@ def stale(numbers):
     return False
 
 
+# A status row quoted in a text: its label, then the numbers and the end as the screen shows them.
+ROW = re.compile(re.escape(screen.HEAD_LABEL) + r'([ \d\]]*)')
+
+
 def faults(path, text):
+    for m in ROW.finditer(text):
+        foreign = screen.foreign_wake_times(m[1])
+        if foreign:
+            line = text.count('\n', 0, m.start()) + 1
+            yield (f'{path}:{line}: a status row shows {", ".join(foreign)}, not wake times of '
+                   f'the table ({screen.wake_list("en")}; alarm/screen.json)')
     for m in LIST.finditer(text):
         numbers = [int(n) for n in re.findall(r'\d+', m[0])]
         if stale(numbers):

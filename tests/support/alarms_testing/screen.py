@@ -113,6 +113,17 @@ def whole_line(piece):
     return WHOLE_LINE.fullmatch(piece.replace(BELL.encode(), b''))
 
 
+def foreign_wake_times(row_rest):
+    """What a status row shows after its label ("[Weckzeiten:") that is not a wake time of the
+    table: the four-column pieces, whole or cut off at the end, that no wake print starts
+    with. A row a screen shows garbled still holds only wake prints there."""
+    rest = row_rest.rstrip().rstrip(END_PRINT.strip())
+    width = len(WAKE_PRINTS[0])
+    pieces = [rest[at:at + width] for at in range(0, len(rest), width)]
+    return [piece.strip() for piece in pieces
+            if not any(wake.startswith(piece) for wake in WAKE_PRINTS)]
+
+
 def wake_list(language, order=None):
     """The wake times as a text states them: "5, 10, 15, 8 and 7", in German with "und";
     sorted if `order` is 'sorted'."""
