@@ -76,8 +76,9 @@ if [[ ${#added[@]} -gt 0 || -z ${DEPS_UPDATED_STAMP:-} || ! -e ${DEPS_UPDATED_ST
 fi
 # Only what the packages depend on: the stages list everything they use, and the recommended
 # extras (desktop services, codecs, fonts, documentation) are a third more to fetch and unpack.
-# dpkg's safe writes sync every file to disk before it takes its place, a wait for each of
-# about 130,000 new files, nearly a third of the whole install. Without them, a crash of the
-# machine during the install can leave files of this install's packages empty: reinstall those.
+# dpkg's safe writes sync every file to disk before it takes its place, a wait for each of the
+# many new files, which makes the unpacking, not the downloads, the install's long part.
+# Without them, a crash of the machine during the install can leave files of this install's
+# packages empty: reinstall those.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
   -o Dpkg::Options::=--force-unsafe-io "${missing[@]}" > /dev/null
