@@ -18,10 +18,10 @@ const FIXTURE = fs.readFileSync(path.join(__dirname, 'steps_fixture.json'), 'utf
 // Every mark's screen of the first pane, read as steps_read.js reads it.
 const readMarks = page => page.evaluate(`(() => {${READ}\nreturn readMarks(0);})()`);
 
-// The four steps of the fixture the pictures show: in the screen of its second garbled band,
-// a thread going on with its redraw, text at column 0 after another thread's CR and the reason;
-// in the screen of its bell, the bell.
-const SHOTS = [['fortsetzung', '.garble', 1, 'setzt seine Neuzeichnung fort'],
+// The four steps of the fixture the pictures show: the clear that ends a line half drawn, with
+// its reason; a thread going on with its redraw at column 0 after another thread's CR; the
+// reason of that screen; the bell.
+const SHOTS = [['zeile-halb', '.garble', 0, 'Vermischt'],
                ['spalte-1', '.garble', 1, 'Spalte 1, wohin'],
                ['grund', '.garble', 1, 'Vermischt'],
                ['klingelzeichen', '.bell', 0, 'Klingelzeichen']];
@@ -73,7 +73,8 @@ function readView() {
   return {open: true, title: view.querySelector('h2').textContent,
           caption: view.querySelector('.caption').dataset.text,
           spoken: view.querySelector('.caption').textContent, text: screen.textContent,
-          upto: Number(screen.dataset.upto), newest: screen.querySelectorAll('.newest').length,
+          upto: Number(screen.dataset.upto), cleared: screen.dataset.cleared === 'true',
+          newest: screen.querySelectorAll('.newest').length,
           threads: [...screen.querySelectorAll('span')].map(span => span.title),
           play: view.querySelector('.play').textContent,
           focusInside: view.contains(document.activeElement)};

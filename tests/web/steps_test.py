@@ -111,7 +111,7 @@ def check_screen(name, steps, output, garbled):
                 raise Failure(f'{said}: it says nothing of {word!r} for the print {text!r}')
         if '\x07' in text and [after.cursor.y, min(after.cursor.x, COLS - 1)] not in step['bells']:
             raise Failure(f'{said}: no ★ at the cursor, bells at {step["bells"]}')
-        if re.search(r'\+\s*0|\b0 ms|0,00 ms', step['caption']):
+        if re.search(r'\+|(?<![\d,])0(,0+)? (ms|µs)', step['caption']):
             raise Failure(f'{said}: a time of 0')
         thread = caption[3]
         if not step['swatches'] or step['swatches'][0] != step['keyColours'].get(thread):
