@@ -40,6 +40,7 @@ function readStep() {
     const padding = parseFloat(getComputedStyle(quote).paddingLeft) +
                     parseFloat(getComputedStyle(quote).paddingRight);
     return {text: shown.map(node => node.textContent).join(''), lines: rects.length,
+            whiteSpace: getComputedStyle(quote).whiteSpace,
             em: (rects[0].width - padding) / parseFloat(getComputedStyle(quote).fontSize)};
   });
   const [, number, total] = /^Schritt ([\d.]+) von ([\d.]+)/.exec(caption.dataset.text) || [];

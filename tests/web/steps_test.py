@@ -112,6 +112,9 @@ def check_screen(name, steps, output, garbled):
         # Each space takes its room on the screen, and those at a quote's ends are named for a
         # screen reader, which says nothing for a space.
         for quote in step['quotes']:
+            if quote['whiteSpace'] not in ('pre', 'pre-wrap', 'break-spaces'):
+                raise Failure(f'{said}: the quote {quote["text"]!r} runs its spaces together '
+                              f'(white-space: {quote["whiteSpace"]})')
             if quote['lines'] == 1 and not 0.55 <= quote['em'] / len(quote['text']) <= 0.65:
                 raise Failure(f'{said}: the quote {quote["text"]!r} is {quote["em"]:.2f} em '
                               f'wide, not {len(quote["text"])} characters of a monospace font')
