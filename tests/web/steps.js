@@ -1,7 +1,8 @@
 'use strict';
 // Drives the step view for steps_test.py: one real run of the threaded program alone, then a
 // screen of it stepped through with every control, the sizes of the step view and of the
-// timelines, and what a screen reader heard.
+// timelines, and what a screen reader heard; then every mark's screen of the example run and
+// of the fixture, and pictures of four of the fixture's steps.
 //   node steps.js SESSION.json
 // SESSION: url, browser, executable, out, and shots (a folder for the step view's pictures).
 
