@@ -41,7 +41,8 @@ function showStep(selector, index, words) {
 // fixture's four steps measured and pictured at 1024x768 and 1920x1080.
 async function recorded(page, result) {
   await page.click('header .runs .example');
-  await page.waitForFunction(() => window.alarmPanes.length === 1 && window.alarmPanes[0].recorded &&
+  await page.waitForFunction(() => window.alarmPanes.length === 1 &&
+                                   window.alarmPanes[0].recorded &&
                                    document.querySelector('.timeline .garble'), {timeout: 20000});
   await steady(page, () => document.querySelectorAll('.timeline .garble').length);
   result.example = await readMarks(page);

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The step view of a real run and of recorded ones, and the timelines read from the back of a room.
+"""The step view of a live run and of recorded ones; the timelines from the back of a room.
 
 usage: steps_test.py --site FOLDER --node-modules FOLDER --browser NAME=PATH [--shots FOLDER]
 
@@ -106,7 +106,8 @@ def check_screen(name, steps, output, garbled):
                           f'terminal has it at {want}')
         words = [(CLEAR in text, 'löscht den Bildschirm'),
                  ('\r' in text, '\\r: zurück an den Zeilenanfang'),
-                 ('\n' in text, '\\n: eine Zeile tiefer' if '\n\n' not in text else 'Zeilen tiefer'),
+                 ('\n' in text,
+                  '\\n: eine Zeile tiefer' if '\n\n' not in text else 'Zeilen tiefer'),
                  ('\x07' in text, 'schreibt ein Klingelzeichen (★ in Zeile')]
         words += [(True, f'„{quoted(part)}“') for part in re.split(r'[\n\r\x07]+', text)
                   if part and CLEAR not in text]
