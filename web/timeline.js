@@ -4,12 +4,10 @@
 // burst of prints costs the page one update, after the burst.
 import {number, plural} from './format.js';
 import {SCREEN} from './screen.js';
-import {colourOf} from './threads.js';
+import {colourOf, GARBLE} from './threads.js';
 import {openSteps} from './steps.js';
 import {targets} from './targets.js';
 
-// A red unlike every thread's colour, at more than 3:1 against the pane.
-export const GARBLE = '#ff5c5c';
 const SVG = 'http://www.w3.org/2000/svg';
 // The drawing: seconds 0 to 17 across, one row per alarm, laid out in the pane's own pixels
 // at the font its CSS gives.
