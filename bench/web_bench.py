@@ -109,6 +109,24 @@ def run_page(args, cpus, browser, panes):
     return setting
 
 
+def run_visits(args, cpus, browser):
+    """Visits of the page on a plain static host (tests/web/visits.js), its floor page beside
+    them, and the memory after a whole run."""
+    with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
+        out = os.path.join(folder, 'visits.json')
+        subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'visits.js'), args.site,
+                        browser, BROWSERS[browser], str(args.runs), out],
+                       env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+                       timeout=150 * args.runs + 60,
+                       preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        with open(out) as f:
+            result = json.load(f)
+    if result['errors']:
+        raise SystemExit(f'{browser}: errors in the page: {result["errors"]}')
+    return {'browser': browser, 'version': result['version'], 'cpus': sorted(cpus),
+            'runs': result['runs']}
+
+
 def run_terminal(args, cpus):
     """The same processors on a pseudo-terminal: the reference's new seconds and, with
     --terminal, the threaded program's bells, new seconds and garbled stretches."""
@@ -192,6 +210,60 @@ def table(results):
     return lines
 
 
+def median_range(values, digits=0):
+    values = sorted(values)
+    if len(values) == 1:
+        return f'{values[0]:.{digits}f}'
+    return (f'{statistics.median(values):.{digits}f} '
+            f'({values[0]:.{digits}f} to {values[-1]:.{digits}f})')
+
+
+def memory_cell(runs):
+    """The PSS of all the browser's processes, then by kind, largest first (medians)."""
+    totals = [sum(run['memory']['kinds'].values()) for run in runs]
+    kinds = {}
+    for run in runs:
+        for kind, mb in run['memory']['kinds'].items():
+            kinds.setdefault(kind, []).append(mb)
+    parts = sorted(((statistics.median(v), k) for k, v in kinds.items()), reverse=True)
+    counts = runs[-1]['memory']['counts']
+    text = median_range(totals) + ': ' + ', '.join(
+        f'{kind} {mb:.0f}' + (f' ({counts[kind]})' if counts.get(kind, 1) > 1 else '')
+        for mb, kind in parts if mb >= 5)
+    attributed = [run['attributed'] for run in runs if run.get('attributed')]
+    if attributed:
+        names = sorted({name for a in attributed for name in a['parts']})
+        text += '; of the page\'s JavaScript and wasm (measureUserAgentSpecificMemory) ' + \
+            median_range([a['total'] for a in attributed]) + ': ' + ', '.join(
+                f'{name} {statistics.median(a["parts"].get(name, 0) for a in attributed):.0f}'
+                for name in names
+                if statistics.median(a['parts'].get(name, 0) for a in attributed) >= 1)
+    return text
+
+
+def visits_table(results):
+    lines = ['| processors | browser | floor page: first / second visit, ms | first visit, ms '
+             '(× floor) | second visit, ms (× floor) | second visit, files.json hanging, ms | '
+             'PSS after a whole run, MB (processes) |',
+             '|---|---|---|---|---|---|---|']
+    for setting in results.get('visits', []):
+        runs = setting['runs']
+        floor = statistics.median(r['floorFirst'] for r in runs)
+
+        def times(key):
+            return (median_range([r[key] for r in runs]) +
+                    f' ({statistics.median(r[key] for r in runs) / floor:.1f}×)')
+        panes = sorted({r['panes'] for r in runs})
+        lines.append(
+            f'| {cpus_text(setting["cpus"])} | {setting["browser"]} '
+            f'({"/".join(map(str, panes))} panes) | '
+            f'{median_range([r["floorFirst"] for r in runs])} / '
+            f'{median_range([r["floorSecond"] for r in runs])} | {times("first")} | '
+            f'{times("second")} | {median_range([r["hanging"] for r in runs])} | '
+            f'{memory_cell(runs)} |')
+    return lines
+
+
 def describe(results):
     versions = sorted({f'{s["browser"]} {s["version"]}' for s in results['page']})
     cores = sorted({(s['browser'], len(s['cpus']), s['cores']) for s in results['page']})
@@ -199,6 +271,20 @@ def describe(results):
             f'runs per row, load average {results["load"]:.1f} at the start; '
             + ', '.join(versions) + '; navigator.hardwareConcurrency '
             + ', '.join(f'{c} for {b} on {n}' for b, n, c in cores) + '.')
+
+
+VISITS_TEXT = (
+    'Each row is a fresh headless browser per run, pinned as above, visiting the site on a plain '
+    'static host under `/klasse/alarme/` (`tests/web/host.js`, no headers): a visit counts '
+    'from the call that opens the address to the last pane\'s title reaching the page. The '
+    'floor page (`floor.html`, put beside the site for the measurement) loads xterm.js alone '
+    'and shows four terminals with the title\'s text, first in a fresh browser, then again. The '
+    'second visit is a new tab once the worker keeps the site; the next one, with the host '
+    'holding every request for `files.json` unanswered, then runs the programs from the first '
+    'key to their end, after which the PSS of the browser and every process below it is summed '
+    '(`/proc/PID/smaps_rollup`; closed tabs\' processes included, as the browser keeps them). '
+    'Medians, with the least and the most in brackets; the panes are those the page shows by '
+    'default.')
 
 
 def page(results, before):
@@ -219,9 +305,11 @@ def page(results, before):
              'and all its processes, in processors. The terminal row is the same processors '
              'with a pseudo-terminal: the threaded program and the reference, which only '
              'writes a line per new second.', '',
-             describe(results), '', *table(results)]
+             describe(results), '', *table(results), '', '## Visits and memory', '',
+             VISITS_TEXT, '', *visits_table(results)]
     if before:
-        lines += ['', '## Before', '', describe(before), '', *table(before)]
+        lines += ['', '## Before', '', describe(before), '', *table(before), '',
+                  *visits_table(before)]
     return '\n'.join(lines) + '\n'
 
 
@@ -234,6 +322,8 @@ def main():
     parser.add_argument('--runs', type=int, default=3)
     parser.add_argument('--browsers', default='chromium,firefox')
     parser.add_argument('--panes', default='four,one')
+    parser.add_argument('--no-visits', dest='visits', action='store_false',
+                        help='leave out the visits and the memory')
     parser.add_argument('--reference', help='the reference program (bench/reference.cpp)')
     parser.add_argument('--terminal',
                         help='the program of threads without the lock, built for this machine')
@@ -246,7 +336,7 @@ def main():
 
     results = {'label': args.label, 'date': datetime.datetime.now(datetime.timezone.utc)
                .isoformat(), 'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],
-               'page': []}
+               'page': [], 'visits': []}
     for text in args.cpus:
         cpus = bench.parse_cpus(text)
         if args.reference or args.terminal:
@@ -255,7 +345,10 @@ def main():
         else:
             results['terminal'].append({'cpus': sorted(cpus), 'reference': [], 'threaded': []})
         for browser in args.browsers.split(','):
-            for panes in args.panes.split(','):
+            if args.visits:
+                print(f'{browser}, visits, on CPUs {text} ...', flush=True)
+                results['visits'].append(run_visits(args, cpus, browser))
+            for panes in filter(None, args.panes.split(',')):
                 print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
                 results['page'].append(run_page(args, cpus, browser, panes))
     before = None
