@@ -13,13 +13,32 @@ var Module = {
   // the thread that made it and when it was made.
   alarmWrite: (text, thread, madeAt) => host.print(window, text, thread, madeAt),
   onRuntimeInitialized: () => host.ready(window),
-  onExit: status => host.exited(window, status),
-  onAbort: what => host.failed(window, 'abort: ' + what),
+  onExit: status => {
+    tellWorker('ended');
+    host.exited(window, status);
+  },
+  onAbort: what => {
+    tellWorker('ended');
+    host.failed(window, 'abort: ' + what);
+  },
   printErr: text => console.warn(program + ': ' + text),
 };
 
+// The site's service worker, where one serves it, takes no new version while a run is on: from
+// the first key to the program's end.
+function tellWorker(what) {
+  navigator.serviceWorker?.controller?.postMessage({alarmsRun: what});
+}
+let keyed = false;
+
 // Each code of a key, in order; the program takes one per wait.
-window.alarmKeys = codes => codes.forEach(code => Module._AlarmKey(code));
+window.alarmKeys = codes => {
+  if (!keyed && codes.length) {
+    tellWorker('running');
+    keyed = true;
+  }
+  codes.forEach(code => Module._AlarmKey(code));
+};
 
 if (/^alarms_[a-z_]+$/.test(program)) {
   const script = document.createElement('script');
