@@ -8,11 +8,30 @@ const program = new URLSearchParams(location.search).get('program');
 window.addEventListener('error', event => host.failed(window, String(event.message)));
 window.addEventListener('unhandledrejection', event => host.failed(window, String(event.reason)));
 
+// The program's threads beyond main's (Module.alarmThreads in all, set by the build): their
+// workers load once main has started, so that the title comes sooner, and the first key waits
+// for them, so that every thread still starts the moment the program asks for it.
+function warmThreads() {
+  const {PThread} = Module;
+  const loads = [];
+  for (let more = (Module.alarmThreads || 1) - 1; more > 0; more--) {
+    PThread.allocateUnusedWorker();
+    const worker = PThread.unusedWorkers[PThread.unusedWorkers.length - 1];
+    loads.push(new Promise(loaded => PThread.loadWasmModuleToWorker(worker, loaded)));
+  }
+  return Promise.all(loads);
+}
+let warm = null;
+
 var Module = {
   // Every print of the program, called on this (the browser's main) thread, with the number of
   // the thread that made it and when it was made.
   alarmWrite: (text, thread, madeAt) => host.print(window, text, thread, madeAt),
-  onRuntimeInitialized: () => host.ready(window),
+  onRuntimeInitialized: () => {
+    // After main has taken the worker loaded for it, which it does as this returns.
+    warm = new Promise(done => setTimeout(() => done(warmThreads())));
+    host.ready(window);
+  },
   onExit: status => {
     tellWorker('ended');
     host.exited(window, status);
@@ -37,7 +56,7 @@ window.alarmKeys = codes => {
     tellWorker('running');
     keyed = true;
   }
-  codes.forEach(code => Module._AlarmKey(code));
+  warm.then(() => codes.forEach(code => Module._AlarmKey(code)));
 };
 
 if (/^alarms_[a-z_]+$/.test(program)) {

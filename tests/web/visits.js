@@ -115,11 +115,14 @@ function memory(rootPid) {
   const inTree = pid => pid === rootPid || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
   const kinds = {};
   const counts = {};
+  let own = 0;
   for (const pid of parents.keys()) {
     if (!inTree(pid)) continue;
     try {
-      const pss = Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`,
-                                                               'utf8'))[1]) / 1024;
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const field = name => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)[1]) / 1024;
+      const pss = field('Pss');
+      own += field('Private_Clean') + field('Private_Dirty');
       // Chromium rewrites its processes' command lines into one string.
       const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim();
       const type = pid === rootPid ? 'browser' : /--type=([\w-]+)/.exec(line)?.[1] ??
@@ -130,7 +133,7 @@ function memory(rootPid) {
       // gone meanwhile
     }
   }
-  return {kinds, counts};
+  return {kinds, counts, own};
 }
 
 // What the page's own processes hold, as Chromium attributes it: the page, the programs'
@@ -181,6 +184,11 @@ async function main() {
         result.version = await browser.version();
         entry.floorFirst = await floorVisit(browser, site.url + 'floor.html');
         entry.floorSecond = await floorVisit(browser, site.url + 'floor.html');
+        // The browser's own share, with the floor page open as the page is after its run.
+        const floor = await browser.newPage();
+        await floor.goto(site.url + 'floor.html');
+        await floor.waitForFunction(() => window.floorShownAt, {timeout: 30000});
+        entry.floorMemory = memory(browser.process().pid);
       } finally {
         await browser.close();
       }
