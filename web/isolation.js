@@ -7,7 +7,14 @@ const RELOADED = 'alarms-reloaded-for-isolation';
 // A mark older than this is from an earlier visit, not from the reload just made.
 const RELOAD_MS = 15000;
 
-export async function isolate(error) {
+// Decided once for each load of the page: the first module asks before it loads the rest.
+let verdict = null;
+export function isolate(error) {
+  verdict ??= decide(error);
+  return verdict;
+}
+
+async function decide(error) {
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem(RELOADED);
     // An isolated page may still lack shared memory, as WebKit does unless switched on.

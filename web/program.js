@@ -9,7 +9,7 @@ window.addEventListener('error', event => host.failed(window, String(event.messa
 window.addEventListener('unhandledrejection', event => host.failed(window, String(event.reason)));
 
 // The program's threads beyond main's (Module.alarmThreads in all, set by the build): their
-// workers load once main has started, so that the title comes sooner, and the first key waits
+// workers load once main has printed, so that the titles come sooner, and the first key waits
 // for them, so that every thread still starts the moment the program asks for it.
 function warmThreads() {
   const {PThread} = Module;
@@ -21,17 +21,22 @@ function warmThreads() {
   }
   return Promise.all(loads);
 }
-let warm = null;
+let warmed;
+const warm = new Promise(done => { warmed = () => done(warmThreads()); });
+// A reload while they load would cut their loads short, which Firefox reports as errors of the
+// page going away: they end first.
+window.addEventListener('pagehide', () => Module.PThread?.terminateAllThreads());
 
 var Module = {
   // Every print of the program, called on this (the browser's main) thread, with the number of
   // the thread that made it and when it was made.
-  alarmWrite: (text, thread, madeAt) => host.print(window, text, thread, madeAt),
-  onRuntimeInitialized: () => {
-    // After main has taken the worker loaded for it, which it does as this returns.
-    warm = new Promise(done => setTimeout(() => done(warmThreads())));
-    host.ready(window);
+  alarmWrite: (text, thread, madeAt) => {
+    host.print(window, text, thread, madeAt);
+    // Once main prints its title, the other frames' titles need the processors less.
+    if (warmed) setTimeout(warmed);
+    warmed = null;
   },
+  onRuntimeInitialized: () => host.ready(window),
   onExit: status => {
     tellWorker('ended');
     host.exited(window, status);
@@ -59,11 +64,29 @@ window.alarmKeys = codes => {
   warm.then(() => codes.forEach(code => Module._AlarmKey(code)));
 };
 
-if (/^alarms_[a-z_]+$/.test(program)) {
+// The runtime and the threads' worker script (one for every program) are fetched once and
+// handed to every thread's worker as they are; each worker would otherwise fetch both anew,
+// waiting for them, and a reload would cut those fetches short.
+async function fetched(file) {
+  const response = await fetch(file);
+  if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
+  return new Blob([await response.arrayBuffer()], {type: 'text/javascript'});
+}
+
+async function load() {
+  const [runtime, worker] = await Promise.all([fetched(program + '.js'),
+                                               fetched('alarms.worker.js')]);
+  const workerUrl = URL.createObjectURL(worker);
+  Module.mainScriptUrlOrBlob = runtime;
+  Module.locateFile = (file, folder) => file.endsWith('.worker.js') ? workerUrl : folder + file;
   const script = document.createElement('script');
-  script.src = program + '.js';
-  script.onerror = () => host.failed(window, 'cannot load ' + script.src);
+  script.src = URL.createObjectURL(runtime);
+  script.onerror = () => host.failed(window, 'cannot run ' + program + '.js');
   document.body.append(script);
+}
+
+if (/^alarms_[a-z_]+$/.test(program)) {
+  load().catch(error => host.failed(window, `cannot load ${error}`));
 } else {
   host.failed(window, 'no such program: ' + program);
 }
