@@ -4,7 +4,7 @@
 import {dateOf} from './runs.js';
 import {plural} from './format.js';
 import {hostPrograms, sendKey, start, stop} from './host.js';
-import {isolate} from './isolation.js';
+import {isolate, terminalScript} from './isolation.js';
 import {charCodes, keyCodes, SPACE} from './keys.js';
 import {keepFitted} from './layout.js';
 import {legend} from './legend.js';
@@ -176,6 +176,7 @@ async function main() {
     showNotice('noprograms');
     return;
   }
+  await terminalScript();
   hostPrograms({error: reportError});
   addControls();
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';

@@ -3,7 +3,8 @@
 // site under a sub-path, no isolation headers, and a list of files (files.json) whose requests
 // can be held unanswered, as an overloaded network holds them.
 //   const site = await host.start(FOLDER, '/klasse/alarme/');
-//   site.url; site.hang = true; site.requests; await site.close();
+//   site.url; site.hang = true; site.held.length (requests held open); site.requests;
+//   await site.close();
 
 const fs = require('fs');
 const http = require('http');
@@ -27,8 +28,9 @@ function start(folder, prefix) {
     let name = decodeURIComponent(url.pathname.slice(prefix.length)) || 'index.html';
     if (name.endsWith('/')) name += 'index.html';
     if (state.hang && name === 'files.json') {
-      // Never answered while it hangs; closed with the host.
+      // Never answered while it hangs; closed with the host, or by the browser giving up.
       state.held.push(response);
+      response.on('close', () => state.held.splice(state.held.indexOf(response), 1));
       return;
     }
     const file = path.join(folder, name);
@@ -50,7 +52,7 @@ function start(folder, prefix) {
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => {
     state.url = `http://127.0.0.1:${server.address().port}${prefix}`;
     state.close = () => new Promise(done => {
-      for (const held of state.held) held.destroy();
+      for (const held of [...state.held]) held.destroy();
       server.closeAllConnections();
       server.close(done);
     });
