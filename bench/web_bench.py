@@ -3,7 +3,8 @@
 the page did beside what a terminal does on the same processors.
 
 usage: web_bench.py --site FOLDER --node-modules FOLDER --cpus LIST [--cpus LIST ...]
-                    [--runs N] [--browsers chromium,firefox] [--reference PATH]
+                    [--runs N] [--browsers chromium,firefox] [--panes four,one] [--no-visits]
+                    [--reference PATH]
                     [--terminal PROGRAM] [--save FILE] [--before FILE] [--out FILE]
 
 For each processor setting (--cpus, e.g. 12,13,14 then 12,13 then 12) and each browser, the page
@@ -13,6 +14,11 @@ figure comes from the panes' logs (window.alarmPanes: the time each print reache
 is counted as bench.py counts a terminal's bytes: a bell or a new second is late by the time from
 its true second boundary to its arrival at the page. The terminal row of each setting runs the
 reference (bench/reference.cpp) and, with --terminal, the threaded program on a pseudo-terminal.
+
+Beside them, per setting and browser, N fresh browsers each visit the site on a plain static
+host (tests/web/visits.js): the first visit, the second, one with files.json held unanswered, a
+floor page that loads xterm.js alone and shows four terminals, and the PSS of the browser's
+processes after a whole run (--no-visits leaves them out; --panes '' leaves out the runs above).
 
 --save keeps the figures as JSON; --before FILE adds the table of such a file, measured earlier,
 below this one; --out writes the whole Markdown page (docs/web-bench.md).
@@ -112,6 +118,7 @@ def run_page(args, cpus, browser, panes):
 def run_visits(args, cpus, browser):
     """Visits of the page on a plain static host (tests/web/visits.js), its floor page beside
     them, and the memory after a whole run."""
+    load = os.getloadavg()[0]
     with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
         out = os.path.join(folder, 'visits.json')
         subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'visits.js'), args.site,
@@ -124,7 +131,7 @@ def run_visits(args, cpus, browser):
     if result['errors']:
         raise SystemExit(f'{browser}: errors in the page: {result["errors"]}')
     return {'browser': browser, 'version': result['version'], 'cpus': sorted(cpus),
-            'runs': result['runs']}
+            'runs': result['runs'], 'load': load}
 
 
 def run_terminal(args, cpus):
@@ -227,7 +234,13 @@ def memory_cell(runs):
             kinds.setdefault(kind, []).append(mb)
     parts = sorted(((statistics.median(v), k) for k, v in kinds.items()), reverse=True)
     counts = runs[-1]['memory']['counts']
-    text = median_range(totals) + ': ' + ', '.join(
+    text = median_range(totals)
+    if all('own' in run['memory'] for run in runs):
+        text += f' ({statistics.median(run["memory"]["own"] for run in runs):.0f} private)'
+    floors = [sum(run['floorMemory']['kinds'].values()) for run in runs if 'floorMemory' in run]
+    if floors:
+        text += f', floor page {statistics.median(floors):.0f}'
+    text += ': ' + ', '.join(
         f'{kind} {mb:.0f}' + (f' ({counts[kind]})' if counts.get(kind, 1) > 1 else '')
         for mb, kind in parts if mb >= 5)
     attributed = [run['attributed'] for run in runs if run.get('attributed')]
@@ -254,8 +267,9 @@ def visits_table(results):
             return (median_range([r[key] for r in runs]) +
                     f' ({statistics.median(r[key] for r in runs) / floor:.1f}×)')
         panes = sorted({r['panes'] for r in runs})
+        load = f', load {setting["load"]:.1f}' if 'load' in setting else ''
         lines.append(
-            f'| {cpus_text(setting["cpus"])} | {setting["browser"]} '
+            f'| {cpus_text(setting["cpus"])}{load} | {setting["browser"]} '
             f'({"/".join(map(str, panes))} panes) | '
             f'{median_range([r["floorFirst"] for r in runs])} / '
             f'{median_range([r["floorSecond"] for r in runs])} | {times("first")} | '
@@ -268,7 +282,9 @@ def describe(results):
     versions = sorted({f'{s["browser"]} {s["version"]}' for s in results['page']})
     cores = sorted({(s['browser'], len(s['cpus']), s['cores']) for s in results['page']})
     return (f'{results["label"]}: {results["date"][:16].replace("T", " ")} UTC, {results["runs"]} '
-            f'runs per row, load average {results["load"]:.1f} at the start; '
+            f'runs per row, load average {results["load"]:.1f} at the start'
+            + (f' and {results["load_end"]:.1f} at the end' if 'load_end' in results else '')
+            + '; '
             + ', '.join(versions) + '; navigator.hardwareConcurrency '
             + ', '.join(f'{c} for {b} on {n}' for b, n, c in cores) + '.')
 
@@ -282,7 +298,11 @@ VISITS_TEXT = (
     'second visit is a new tab once the worker keeps the site; the next one, with the host '
     'holding every request for `files.json` unanswered, then runs the programs from the first '
     'key to their end, after which the PSS of the browser and every process below it is summed '
-    '(`/proc/PID/smaps_rollup`; closed tabs\' processes included, as the browser keeps them). '
+    '(`/proc/PID/smaps_rollup`; closed tabs\' processes included, as the browser keeps them), '
+    'and the same after the floor page in a browser of its own, the browser\'s share; since '
+    'PSS divides each shared page among the processes that map it, other browsers on the '
+    'machine lower it, and the private part beside it is what the browser holds alone. The load '
+    'average is the machine\'s as the row began (it is shared). '
     'Medians, with the least and the most in brackets; the panes are those the page shows by '
     'default.')
 
@@ -351,6 +371,7 @@ def main():
             for panes in filter(None, args.panes.split(',')):
                 print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
                 results['page'].append(run_page(args, cpus, browser, panes))
+    results['load_end'] = os.getloadavg()[0]
     before = None
     if args.before:
         with open(args.before) as f:
