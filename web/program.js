@@ -65,19 +65,23 @@ window.alarmKeys = codes => {
 };
 
 // The runtime and the threads' worker script (one for every program) are fetched once and
-// handed to every thread's worker as they are; each worker would otherwise fetch both anew,
-// waiting for them, and a reload would cut those fetches short.
+// handed to every thread's worker; each worker would otherwise fetch both anew, waiting for
+// them, and a reload would cut those fetches short.
 async function fetched(file) {
   const response = await fetch(file);
   if (!response.ok) throw new Error(`${file}: ${response.status} ${response.statusText}`);
   return new Blob([await response.arrayBuffer()], {type: 'text/javascript'});
 }
 
+// A thread's worker runs the runtime from the text it is handed, since even loading it from a
+// blob is a load that a reload of the page cuts short, which Firefox reports as an error.
+const RUN_TEXT = 'self.importScripts = text => (0, eval)(text);\n';
+
 async function load() {
   const [runtime, worker] = await Promise.all([fetched(program + '.js'),
                                                fetched('alarms.worker.js')]);
-  const workerUrl = URL.createObjectURL(worker);
-  Module.mainScriptUrlOrBlob = runtime;
+  const workerUrl = URL.createObjectURL(new Blob([RUN_TEXT, worker], {type: 'text/javascript'}));
+  Module.mainScriptUrlOrBlob = await runtime.text();
   Module.locateFile = (file, folder) => file.endsWith('.worker.js') ? workerUrl : folder + file;
   const script = document.createElement('script');
   script.src = URL.createObjectURL(runtime);
