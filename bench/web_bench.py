@@ -28,6 +28,7 @@ import argparse
 import datetime
 import json
 import os
+import sys
 import statistics
 import subprocess
 import tempfile
@@ -351,11 +352,20 @@ def main():
     parser.add_argument('--save', help='JSON file for the figures')
     parser.add_argument('--before', help='JSON file of an earlier --save, shown below')
     parser.add_argument('--out', help='the Markdown page to write')
+    parser.add_argument('--render', metavar='FILE',
+                        help='no measuring: the page of an earlier --save, with --before')
     args = parser.parse_args()
     args.all_cpus = sorted(os.sched_getaffinity(0))
+    if args.render:
+        with open(args.render) as f:
+            results = json.load(f)
+        write_page(args, results)
+        return
 
-    results = {'label': args.label, 'date': datetime.datetime.now(datetime.timezone.utc)
-               .isoformat(), 'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],
+    command = ' '.join(['bench/web_bench.py'] + sys.argv[1:])
+    results = {'label': f'{args.label}, `{command}`',
+               'date': datetime.datetime.now(datetime.timezone.utc).isoformat(),
+               'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],
                'page': [], 'visits': []}
     for text in args.cpus:
         cpus = bench.parse_cpus(text)
@@ -372,15 +382,19 @@ def main():
                 print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
                 results['page'].append(run_page(args, cpus, browser, panes))
     results['load_end'] = os.getloadavg()[0]
+    if args.save:
+        with open(args.save, 'w') as f:
+            json.dump(results, f)
+    write_page(args, results)
+
+
+def write_page(args, results):
     before = None
     if args.before:
         with open(args.before) as f:
             before = json.load(f)
     text = page(results, before)
     print(text)
-    if args.save:
-        with open(args.save, 'w') as f:
-            json.dump(results, f)
     if args.out:
         with open(args.out, 'w') as f:
             f.write(text)
