@@ -112,7 +112,8 @@ function memory(rootPid) {
       // gone meanwhile
     }
   }
-  const inTree = pid => pid === rootPid || (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
+  const inTree = pid => pid === rootPid ||
+                        (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
   const kinds = {};
   const counts = {};
   let own = 0;
@@ -126,7 +127,8 @@ function memory(rootPid) {
       // Chromium rewrites its processes' command lines into one string.
       const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim();
       const type = pid === rootPid ? 'browser' : /--type=([\w-]+)/.exec(line)?.[1] ??
-                   (/-contentproc/.test(line) ? line.split(' ').pop() : path.basename(line.split(' ')[0]));
+                   (/-contentproc/.test(line) ? line.split(' ').pop() :
+                                                path.basename(line.split(' ')[0]));
       kinds[type] = (kinds[type] ?? 0) + pss;
       counts[type] = (counts[type] ?? 0) + 1;
     } catch (error) {
