@@ -3,7 +3,8 @@
 the page did beside what a terminal does on the same processors.
 
 usage: web_bench.py --site FOLDER --node-modules FOLDER --cpus LIST [--cpus LIST ...]
-                    [--runs N] [--browsers chromium,firefox] [--reference PATH]
+                    [--runs N] [--browsers chromium,firefox] [--panes four,one] [--no-visits]
+                    [--reference PATH]
                     [--terminal PROGRAM] [--save FILE] [--before FILE] [--out FILE]
 
 For each processor setting (--cpus, e.g. 12,13,14 then 12,13 then 12) and each browser, the page
@@ -14,6 +15,11 @@ is counted as bench.py counts a terminal's bytes: a bell or a new second is late
 its true second boundary to its arrival at the page. The terminal row of each setting runs the
 reference (bench/reference.cpp) and, with --terminal, the threaded program on a pseudo-terminal.
 
+Beside them, per setting and browser, N fresh browsers each visit the site on a plain static
+host (tests/web/visits.js): the first visit, the second, one with files.json held unanswered, a
+floor page that loads xterm.js alone and shows four terminals, and the PSS of the browser's
+processes after a whole run (--no-visits leaves them out; --panes '' leaves out the runs above).
+
 --save keeps the figures as JSON; --before FILE adds the table of such a file, measured earlier,
 below this one; --out writes the whole Markdown page (docs/web-bench.md).
 """
@@ -22,6 +28,7 @@ import argparse
 import datetime
 import json
 import os
+import sys
 import statistics
 import subprocess
 import tempfile
@@ -109,6 +116,25 @@ def run_page(args, cpus, browser, panes):
     return setting
 
 
+def run_visits(args, cpus, browser):
+    """Visits of the page on a plain static host (tests/web/visits.js), its floor page beside
+    them, and the memory after a whole run."""
+    load = os.getloadavg()[0]
+    with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
+        out = os.path.join(folder, 'visits.json')
+        subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'visits.js'), args.site,
+                        browser, BROWSERS[browser], str(args.runs), out],
+                       env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+                       timeout=150 * args.runs + 60,
+                       preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+        with open(out) as f:
+            result = json.load(f)
+    if result['errors']:
+        raise SystemExit(f'{browser}: errors in the page: {result["errors"]}')
+    return {'browser': browser, 'version': result['version'], 'cpus': sorted(cpus),
+            'runs': result['runs'], 'load': load}
+
+
 def run_terminal(args, cpus):
     """The same processors on a pseudo-terminal: the reference's new seconds and, with
     --terminal, the threaded program's bells, new seconds and garbled stretches."""
@@ -192,13 +218,94 @@ def table(results):
     return lines
 
 
+def median_range(values, digits=0):
+    values = sorted(values)
+    if len(values) == 1:
+        return f'{values[0]:.{digits}f}'
+    return (f'{statistics.median(values):.{digits}f} '
+            f'({values[0]:.{digits}f} to {values[-1]:.{digits}f})')
+
+
+def memory_cell(runs):
+    """The PSS of all the browser's processes, then by kind, largest first (medians)."""
+    totals = [sum(run['memory']['kinds'].values()) for run in runs]
+    kinds = {}
+    for run in runs:
+        for kind, mb in run['memory']['kinds'].items():
+            kinds.setdefault(kind, []).append(mb)
+    parts = sorted(((statistics.median(v), k) for k, v in kinds.items()), reverse=True)
+    counts = runs[-1]['memory']['counts']
+    text = median_range(totals)
+    if all('own' in run['memory'] for run in runs):
+        text += f' ({statistics.median(run["memory"]["own"] for run in runs):.0f} private)'
+    floors = [sum(run['floorMemory']['kinds'].values()) for run in runs if 'floorMemory' in run]
+    if floors:
+        text += f', floor page {statistics.median(floors):.0f}'
+    text += ': ' + ', '.join(
+        f'{kind} {mb:.0f}' + (f' ({counts[kind]})' if counts.get(kind, 1) > 1 else '')
+        for mb, kind in parts if mb >= 5)
+    attributed = [run['attributed'] for run in runs if run.get('attributed')]
+    if attributed:
+        names = sorted({name for a in attributed for name in a['parts']})
+        text += '; of the page\'s JavaScript and wasm (measureUserAgentSpecificMemory) ' + \
+            median_range([a['total'] for a in attributed]) + ': ' + ', '.join(
+                f'{name} {statistics.median(a["parts"].get(name, 0) for a in attributed):.0f}'
+                for name in names
+                if statistics.median(a['parts'].get(name, 0) for a in attributed) >= 1)
+    return text
+
+
+def visits_table(results):
+    lines = ['| processors | browser | floor page: first / second visit, ms | first visit, ms '
+             '(× floor) | second visit, ms (× floor) | second visit, files.json hanging, ms | '
+             'PSS after a whole run, MB (processes) |',
+             '|---|---|---|---|---|---|---|']
+    for setting in results.get('visits', []):
+        runs = setting['runs']
+        floor = statistics.median(r['floorFirst'] for r in runs)
+
+        def times(key):
+            return (median_range([r[key] for r in runs]) +
+                    f' ({statistics.median(r[key] for r in runs) / floor:.1f}×)')
+        panes = sorted({r['panes'] for r in runs})
+        load = f', load {setting["load"]:.1f}' if 'load' in setting else ''
+        lines.append(
+            f'| {cpus_text(setting["cpus"])}{load} | {setting["browser"]} '
+            f'({"/".join(map(str, panes))} panes) | '
+            f'{median_range([r["floorFirst"] for r in runs])} / '
+            f'{median_range([r["floorSecond"] for r in runs])} | {times("first")} | '
+            f'{times("second")} | {median_range([r["hanging"] for r in runs])} | '
+            f'{memory_cell(runs)} |')
+    return lines
+
+
 def describe(results):
     versions = sorted({f'{s["browser"]} {s["version"]}' for s in results['page']})
     cores = sorted({(s['browser'], len(s['cpus']), s['cores']) for s in results['page']})
     return (f'{results["label"]}: {results["date"][:16].replace("T", " ")} UTC, {results["runs"]} '
-            f'runs per row, load average {results["load"]:.1f} at the start; '
+            f'runs per row, load average {results["load"]:.1f} at the start'
+            + (f' and {results["load_end"]:.1f} at the end' if 'load_end' in results else '')
+            + '; '
             + ', '.join(versions) + '; navigator.hardwareConcurrency '
             + ', '.join(f'{c} for {b} on {n}' for b, n, c in cores) + '.')
+
+
+VISITS_TEXT = (
+    'Each row is a fresh headless browser per run, pinned as above, visiting the site on a plain '
+    'static host under `/klasse/alarme/` (`tests/web/host.js`, no headers): a visit counts '
+    'from the call that opens the address to the last pane\'s title reaching the page. The '
+    'floor page (`floor.html`, put beside the site for the measurement) loads xterm.js alone '
+    'and shows four terminals with the title\'s text, first in a fresh browser, then again. The '
+    'second visit is a new tab once the worker keeps the site; the next one, with the host '
+    'holding every request for `files.json` unanswered, then runs the programs from the first '
+    'key to their end, after which the PSS of the browser and every process below it is summed '
+    '(`/proc/PID/smaps_rollup`; closed tabs\' processes included, as the browser keeps them), '
+    'and the same after the floor page in a browser of its own, the browser\'s share; since '
+    'PSS divides each shared page among the processes that map it, other browsers on the '
+    'machine lower it, and the private part beside it is what the browser holds alone. The load '
+    'average is the machine\'s as the row began (it is shared). '
+    'Medians, with the least and the most in brackets; the panes are those the page shows by '
+    'default.')
 
 
 def page(results, before):
@@ -219,9 +326,11 @@ def page(results, before):
              'and all its processes, in processors. The terminal row is the same processors '
              'with a pseudo-terminal: the threaded program and the reference, which only '
              'writes a line per new second.', '',
-             describe(results), '', *table(results)]
+             describe(results), '', *table(results), '', '## Visits and memory', '',
+             VISITS_TEXT, '', *visits_table(results)]
     if before:
-        lines += ['', '## Before', '', describe(before), '', *table(before)]
+        lines += ['', '## Before', '', describe(before), '', *table(before), '',
+                  *visits_table(before)]
     return '\n'.join(lines) + '\n'
 
 
@@ -234,6 +343,8 @@ def main():
     parser.add_argument('--runs', type=int, default=3)
     parser.add_argument('--browsers', default='chromium,firefox')
     parser.add_argument('--panes', default='four,one')
+    parser.add_argument('--no-visits', dest='visits', action='store_false',
+                        help='leave out the visits and the memory')
     parser.add_argument('--reference', help='the reference program (bench/reference.cpp)')
     parser.add_argument('--terminal',
                         help='the program of threads without the lock, built for this machine')
@@ -241,12 +352,21 @@ def main():
     parser.add_argument('--save', help='JSON file for the figures')
     parser.add_argument('--before', help='JSON file of an earlier --save, shown below')
     parser.add_argument('--out', help='the Markdown page to write')
+    parser.add_argument('--render', metavar='FILE',
+                        help='no measuring: the page of an earlier --save, with --before')
     args = parser.parse_args()
     args.all_cpus = sorted(os.sched_getaffinity(0))
+    if args.render:
+        with open(args.render) as f:
+            results = json.load(f)
+        write_page(args, results)
+        return
 
-    results = {'label': args.label, 'date': datetime.datetime.now(datetime.timezone.utc)
-               .isoformat(), 'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],
-               'page': []}
+    command = ' '.join(['bench/web_bench.py'] + sys.argv[1:])
+    results = {'label': f'{args.label}, `{command}`',
+               'date': datetime.datetime.now(datetime.timezone.utc).isoformat(),
+               'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],
+               'page': [], 'visits': []}
     for text in args.cpus:
         cpus = bench.parse_cpus(text)
         if args.reference or args.terminal:
@@ -255,18 +375,26 @@ def main():
         else:
             results['terminal'].append({'cpus': sorted(cpus), 'reference': [], 'threaded': []})
         for browser in args.browsers.split(','):
-            for panes in args.panes.split(','):
+            if args.visits:
+                print(f'{browser}, visits, on CPUs {text} ...', flush=True)
+                results['visits'].append(run_visits(args, cpus, browser))
+            for panes in filter(None, args.panes.split(',')):
                 print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
                 results['page'].append(run_page(args, cpus, browser, panes))
+    results['load_end'] = os.getloadavg()[0]
+    if args.save:
+        with open(args.save, 'w') as f:
+            json.dump(results, f)
+    write_page(args, results)
+
+
+def write_page(args, results):
     before = None
     if args.before:
         with open(args.before) as f:
             before = json.load(f)
     text = page(results, before)
     print(text)
-    if args.save:
-        with open(args.save, 'w') as f:
-            json.dump(results, f)
     if args.out:
         with open(args.out, 'w') as f:
             f.write(text)

@@ -4,8 +4,10 @@
 #   tools/web-bench.sh                                   3 runs a row; all CPUs, the first 2, 1
 #   tools/web-bench.sh --cpus 12,13,14 --cpus 12,13 --cpus 12   these settings instead
 #   RUNS=5 BEFORE=old.json tools/web-bench.sh ...        more runs; an earlier --save shown below
-# Each setting runs the terminal's reference and threaded program, then each browser with every
-# program's pane and with the threaded pane alone. About 15 minutes with 3 runs.
+# Each setting runs the terminal's reference and threaded program, then for each browser its
+# visits of a plain host (first, second, files.json hanging, a floor page, memory after a run)
+# and the page with every program's pane and with the threaded pane alone. About 20 minutes
+# with 3 runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # bench/web_bench.py imports the shared test package.

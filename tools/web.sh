@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser page of the programs and serves it on http://127.0.0.1:8000/ (PORT
-# picks another port), with the two headers that let the programs' threads share memory.
+# picks another port), with the two headers that let the programs' threads share memory, packed
+# with gzip and with the cache headers a school's web server would send (web/serve.py).
 # Ctrl-C stops the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."

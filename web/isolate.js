@@ -3,11 +3,12 @@
 // the two headers that isolate the page from other origins, which threads need for their shared
 // memory. Registered from the page's folder, it serves that folder and nothing above it.
 //
-// It also keeps the site, so that the page starts without a network after one visit. The build
-// lists every file with its hash in files.json; a site is kept whole or not at all, under the
-// name of its version, so a rebuilt program never meets a stale copy of another file. Each load
-// of the page asks the host for files.json and takes a new version once all its files have
-// arrived and match their hashes; without an answer it serves the version it keeps.
+// It also keeps the site, so that the page starts from it at once after one visit, whatever the
+// network does. The build lists every file with its hash in files.json; a site is kept whole or
+// not at all, under the name of its version, so a rebuilt program never meets a stale copy of
+// another file. Each visit is served from the version kept; meanwhile the worker asks the host
+// for files.json and fetches a new version beside it, which the next visit takes, never one
+// while a program of the site is in a run.
 
 const ISOLATION = {
   'Cross-Origin-Opener-Policy': 'same-origin',
@@ -16,16 +17,20 @@ const ISOLATION = {
 const FOLDER = new URL('./', self.location).href;
 const MANIFEST = FOLDER + 'files.json';
 const PREFIX = 'alarms-site-';
-// A network that takes longer than this to answer for the list counts as lost: a Wi-Fi that
-// dropped out may leave a request hanging for a minute.
-const ASK_MS = 3000;
+// The worker's own notes, kept across its restarts: which version the site is served from, and
+// which programs are in a run.
+const STATE = 'alarms-state';
+const SERVED = FOLDER + '.served';
+const RUNNING = FOLDER + '.running/';
+// A network that takes longer than this to answer counts as lost; nothing waits for it.
+const ASK_MS = 60000;
+// The files the page asks for come first: the rest of the site is fetched once the page has
+// asked for nothing for this long.
+const QUIET_MS = 300;
 
-// Take over at once, and the open page too: it reloads when it sees the new controller.
-self.addEventListener('install', event => {
-  self.skipWaiting();
-  // The first copy comes before the page's reload; a failure leaves the headers' work intact.
-  event.waitUntil(choose().catch(() => null));
-});
+// Take over at once, and the open page too: it reloads when it sees the new controller, and
+// the site is fetched while that load runs, not before it.
+self.addEventListener('install', () => self.skipWaiting());
 self.addEventListener('activate', event => event.waitUntil(self.clients.claim()));
 
 function withIsolation(response) {
@@ -38,34 +43,105 @@ function withIsolation(response) {
                       {status: response.status, statusText: response.statusText, headers});
 }
 
-// The kept version's cache: the one that holds its list, which is stored last.
-async function kept() {
-  for (const name of await caches.keys()) {
-    if (name.startsWith(PREFIX) && await (await caches.open(name)).match(MANIFEST)) return name;
-  }
-  return null;
+// The version served, once looked up: every request of a visit asks for it.
+let served = null;
+
+async function whole(name) {
+  return Boolean(await (await caches.open(name)).match(MANIFEST));
 }
+
+async function servedVersion() {
+  if (served) return served;
+  const state = await caches.open(STATE);
+  const note = await state.match(SERVED);
+  let name = note ? await note.text() : null;
+  if (!name || !await whole(name)) {
+    name = null;
+    for (const other of await caches.keys())
+      if (other.startsWith(PREFIX) && await whole(other)) name = other;
+  }
+  if (name) served = {name, cache: await caches.open(name)};
+  return served;
+}
+
+async function serve(name) {
+  served = {name, cache: await caches.open(name)};
+  await (await caches.open(STATE)).put(SERVED, new Response(name));
+  for (const other of await caches.keys())
+    if (other.startsWith(PREFIX) && other !== name) await caches.delete(other);
+}
+
+// A version may be taken at a load of the page only while no program of the site is in a run
+// and no other window of it is open, whose restart must not load programs of another build.
+async function mayTake() {
+  const windows = await self.clients.matchAll({type: 'window'});
+  if (windows.filter(client => client.frameType === 'top-level').length > 1) return false;
+  const open = new Set(windows.map(client => client.id));
+  const state = await caches.open(STATE);
+  let running = false;
+  for (const request of await state.keys()) {
+    if (!request.url.startsWith(RUNNING)) continue;
+    if (open.has(request.url.slice(RUNNING.length))) running = true;
+    else await state.delete(request);
+  }
+  return !running;
+}
+
+// A program's frame says when its run begins and when it ends.
+self.addEventListener('message', event => {
+  const what = event.data && event.data.alarmsRun;
+  if (!event.source || !what) return;
+  event.waitUntil(caches.open(STATE).then(state => what === 'running' ?
+      state.put(RUNNING + event.source.id, new Response('')) :
+      state.delete(RUNNING + event.source.id)));
+});
 
 async function sha256(buffer) {
   const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buffer));
   return Array.from(digest, byte => byte.toString(16).padStart(2, '0')).join('');
 }
 
-// Fetches every file of a version into its cache, then its list; any file missing or not the
-// listed one (a host half way through a copy) leaves the version unkept.
-async function fill(name, manifest) {
-  const cache = await caches.open(name);
+// Stores a file's body as it arrived, unpacked: its length and packing are the network's.
+function keep(cache, file, body, headers) {
+  const kept = new Headers(headers);
+  kept.delete('Content-Encoding');
+  kept.delete('Content-Length');
+  return cache.put(FOLDER + file, new Response(body, {headers: kept}));
+}
+
+// The version being fetched: its list and cache, and the files the page's own requests
+// brought on the way, which need no second fetch.
+let filling = null;
+let lastRequest = 0;
+
+async function quiet() {
+  for (;;) {
+    const left = lastRequest + QUIET_MS - Date.now();
+    if (left <= 0) return;
+    await new Promise(resolve => setTimeout(resolve, left));
+  }
+}
+
+// Fetches every file of a version into its cache, then its list: a file unchanged since the
+// version served comes from there, any other from the host. A file missing or not the listed
+// one (a host half way through a copy) leaves the version unkept.
+async function fill(version) {
+  const {name, manifest, cache, arrived} = version;
+  const old = served ? await (await served.cache.match(MANIFEST)).json() : {files: {}};
   try {
+    await quiet();
+    await Promise.all([...arrived.values()]);
     for (const [file, hash] of Object.entries(manifest.files)) {
+      if (await cache.match(FOLDER + file)) continue;
+      if (old.files[file] === hash) {
+        await cache.put(FOLDER + file, await served.cache.match(FOLDER + file));
+        continue;
+      }
       const response = await fetch(FOLDER + file, {cache: 'no-store'});
       const body = await response.arrayBuffer();
       if (!response.ok || await sha256(body) !== hash)
         throw new Error(file + ' is not the listed one');
-      // The body is kept as it arrived, unpacked: its length and packing are the network's.
-      const headers = new Headers(response.headers);
-      headers.delete('Content-Encoding');
-      headers.delete('Content-Length');
-      await cache.put(FOLDER + file, new Response(body, {headers}));
+      await keep(cache, file, body, response.headers);
     }
     await cache.put(MANIFEST, new Response(JSON.stringify(manifest)));
   } catch (error) {
@@ -74,45 +150,89 @@ async function fill(name, manifest) {
   }
 }
 
-// The version a load of the page gets: the host's, once kept whole, else the one kept before.
-// Another open window of the site keeps the old one, so that it never loads a file of the new.
-async function choose() {
-  const old = await kept();
-  let manifest;
-  try {
-    const response =
-        await fetch(MANIFEST, {cache: 'no-store', signal: AbortSignal.timeout(ASK_MS)});
-    if (!response.ok) return old;
-    manifest = await response.json();
-  } catch (error) {
-    return old;
-  }
+// Asks the host for its version and fetches it when it is new. With nothing served yet it is
+// served at once; otherwise the windows hear that it waits for the next load.
+async function askOnce() {
+  const response =
+      await fetch(MANIFEST, {cache: 'no-store', signal: AbortSignal.timeout(ASK_MS)});
+  if (!response.ok) return;
+  const manifest = await response.json();
   const name = PREFIX + manifest.version;
-  if (name === old) return old;
-  const windows = await self.clients.matchAll({type: 'window'});
-  if (old && windows.filter(client => client.frameType === 'top-level').length > 1) return old;
-  try {
-    await fill(name, manifest);
-  } catch (error) {
-    return old;
+  const now = await servedVersion();
+  if (now && now.name === name) return;
+  if (!await whole(name)) {
+    filling = {name, manifest, cache: await caches.open(name), arrived: new Map()};
+    try {
+      await fill(filling);
+    } finally {
+      filling = null;
+    }
   }
-  for (const other of await caches.keys())
-    if (other.startsWith(PREFIX) && other !== name) await caches.delete(other);
-  return name;
+  if (!now) {
+    await serve(name);
+    return;
+  }
+  for (const client of await self.clients.matchAll({type: 'window'}))
+    client.postMessage({alarmsUpdate: manifest.version});
 }
 
-async function respond(request) {
-  const page = request.mode === 'navigate' && request.destination === 'document';
-  const name = page ? await choose() : await kept();
-  if (name) {
-    const url = new URL(request.url);
-    url.search = '';
-    if (url.pathname.endsWith('/')) url.pathname += 'index.html';
-    const hit = await (await caches.open(name)).match(url.href);
+// One question at a time; a load during one asks again after it, since the host may have
+// changed meanwhile.
+let asking = null;
+let askAgain = false;
+function ask() {
+  if (asking) {
+    askAgain = true;
+    return asking;
+  }
+  asking = (async () => {
+    do {
+      askAgain = false;
+      await askOnce().catch(() => null);
+    } while (askAgain);
+  })().finally(() => { asking = null; });
+  return asking;
+}
+
+function fileOf(request) {
+  const url = new URL(request.url);
+  url.search = '';
+  if (url.pathname.endsWith('/')) url.pathname += 'index.html';
+  return url.href.startsWith(FOLDER) ? url.href.slice(FOLDER.length) : null;
+}
+
+async function respond(event) {
+  const request = event.request;
+  lastRequest = Date.now();
+  if (request.mode === 'navigate' && request.destination === 'document') {
+    // A load of the page takes a version fetched earlier, if it may, and asks for a newer one
+    // meanwhile.
+    const now = await servedVersion();
+    const next = await caches.keys().then(names => names.filter(
+        name => name.startsWith(PREFIX) && name !== now?.name && name !== filling?.name));
+    for (const name of next) if (await whole(name) && await mayTake()) await serve(name);
+    event.waitUntil(ask());
+  }
+  const file = fileOf(request);
+  const version = await servedVersion();
+  if (version && file !== null) {
+    const hit = await version.cache.match(FOLDER + file);
     if (hit) return withIsolation(hit);
   }
-  // Nothing kept, or a file outside the list: the host's, or the browser's own error page.
-  return withIsolation(await fetch(request));
+  // Nothing kept yet, or a file outside the list: the host's, or the browser's own error page.
+  const response = await fetch(request);
+  // On the first visit the page's own files go into the version being fetched as they pass.
+  const hash = filling && file !== null && filling.manifest.files[file];
+  if (hash && response.ok && !filling.arrived.has(file)) {
+    const {cache, arrived} = filling;
+    const copy = response.clone();
+    const stored = copy.arrayBuffer().then(async body => {
+      if (await sha256(body) === hash) await keep(cache, file, body, copy.headers);
+    }).catch(() => null);
+    arrived.set(file, stored);
+    event.waitUntil(stored);
+  }
+  return withIsolation(response);
 }
 
 self.addEventListener('fetch', event => {
@@ -120,5 +240,5 @@ self.addEventListener('fetch', event => {
   if (new URL(request.url).origin !== self.location.origin || request.method !== 'GET') return;
   // Chromium's devtools ask for the cache alone; such a request may not be fetched anew.
   if (request.cache === 'only-if-cached' && request.mode !== 'same-origin') return;
-  event.respondWith(respond(request));
+  event.respondWith(respond(event));
 });

@@ -7,7 +7,14 @@ const RELOADED = 'alarms-reloaded-for-isolation';
 // A mark older than this is from an earlier visit, not from the reload just made.
 const RELOAD_MS = 15000;
 
-export async function isolate(error) {
+// Decided once for each load of the page: the first module asks before it loads the rest.
+let verdict = null;
+export function isolate(error) {
+  verdict ??= decide(error);
+  return verdict;
+}
+
+async function decide(error) {
   if (window.crossOriginIsolated) {
     sessionStorage.removeItem(RELOADED);
     // An isolated page may still lack shared memory, as WebKit does unless switched on.
@@ -39,4 +46,17 @@ export async function isolate(error) {
   sessionStorage.setItem(RELOADED, String(Date.now()));
   location.reload();
   return 'reloading';
+}
+
+// xterm.js, a classic script, loaded once: only an isolated page, which shows terminals, needs it.
+let terminal = null;
+export function terminalScript() {
+  terminal ??= new Promise((loaded, failed) => {
+    const script = document.createElement('script');
+    script.src = 'xterm/xterm.js';
+    script.onload = loaded;
+    script.onerror = () => failed(new Error('cannot load ' + script.src));
+    document.head.append(script);
+  });
+  return terminal;
 }

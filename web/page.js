@@ -6,7 +6,7 @@ import {Choice} from './choice.js';
 import {countWord, number} from './format.js';
 import {Comparison} from './compare.js';
 import {hostPrograms, sendKey, start, stop} from './host.js';
-import {isolate} from './isolation.js';
+import {isolate, terminalScript} from './isolation.js';
 import {charCodes, keyCodes, SPACE} from './keys.js';
 import {keepFitted} from './layout.js';
 import {legend} from './legend.js';
@@ -279,6 +279,7 @@ async function main() {
     showNotice('noprograms');
     return;
   }
+  await terminalScript();
   hostPrograms({error: reportError});
   describePage();
   addControls();

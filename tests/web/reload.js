@@ -42,6 +42,17 @@ async function loaded(page) {
   return state;
 }
 
+// Run in the page: whether the worker keeps as many whole versions of the site (each with its
+// list, which is stored last).
+async function keptVersions(count) {
+  let whole = 0;
+  for (const name of await caches.keys()) {
+    if (name.startsWith('alarms-site-') &&
+        await (await caches.open(name)).match(new URL('files.json', location.href).href)) whole++;
+  }
+  return whole >= count;
+}
+
 // One run from the title to the end, as web_test.py's first run records it.
 async function run(page, result) {
   // The terminals draw what they received on a later frame, and so do their rows for screen
@@ -102,7 +113,18 @@ async function main() {
     await host('half');
     await page.reload({waitUntil: 'load'});
     result.loads.half = await loaded(page);
+    // The whole new build is fetched while a load runs from the old one, and the next load
+    // takes it.
     await host('whole');
+    await page.reload({waitUntil: 'load'});
+    result.loads.fetching = await loaded(page);
+    await page.waitForFunction(keptVersions, {timeout: 30000, polling: 100}, 2);
+    // Never in the middle of a run: a reload then keeps the build the run had.
+    await page.focus('#panes');
+    await page.keyboard.press(' ');
+    await page.waitForFunction(allPanesHave, {timeout: 10000}, 'Idx:');
+    await page.reload({waitUntil: 'load'});
+    result.loads.inRun = await loaded(page);
     await page.reload({waitUntil: 'load'});
     result.loads.whole = await loaded(page);
 
