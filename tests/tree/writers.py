@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Runs each script that writes a page of figures on a small saved input (fixtures/), so that a
 writer that breaks fails the suite on the day it breaks: tools/web_figures.py
-(docs/web-figures.md), tools/stage_times.py (docs/stage-times.md) and bench/page.py
-(docs/benchmark.md, for tools/docs.sh). The benchmark's timeline figure has its own test
+(docs/web-figures.md), tools/stage_times.py (docs/stage-times.md), bench/page.py
+(docs/benchmark.md, for tools/docs.sh) and bench/web_bench.py (docs/web-bench.md, from saved
+figures). The benchmark's timeline figure has its own test
 (bench/plot_test.py, in the bench stage), the package table the release stage, and the demo's
 recording the demo stage."""
 
@@ -95,6 +96,16 @@ class Writers(unittest.TestCase):
                      '2 CPUs (0,1) |', '| `reference` | 0.050 / 0.200 |',
                      '| `locked`, screen | 0.250 / 1.500 (5.0 / 7.5) |',
                      'alarm 0 (wake  5 s) rang at, s   5.001']:
+            self.assertIn(want, page)
+
+    def test_web_bench_page(self):
+        result, page = write('bench/web_bench.py', '--site', '-', '--node-modules', '-',
+                             '--cpus', '0', '--render', fixture('web-bench.json'),
+                             '--out', 'PAGE', folder=self.folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for want in ['commit abc1234, `bench/web_bench.py --cpus 12,13 --cpus 12`',
+                     '| 2 (12,13) | chromium | four | 2 / 4 / 4 |',
+                     '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |']:
             self.assertIn(want, page)
 
 
