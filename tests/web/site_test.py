@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """What the class can reach and what only the teacher gets: no file of the pupils' site is a
-page for the teacher alone, none names one (so no page links it and the offline copy's list
-holds none), no page of the site quotes an answer, from the answer sheets or from the guide's
-answers, and every page's links stay within the site. The teacher's bundle holds every page
-for the teacher as HTML and as PDF, each PDF on A4 and whole.
+page or a file for the teacher alone, none names one (so no page links it and the offline copy's
+list holds none), no page of the site quotes an answer, from the answer sheets or from the
+guide's answers, and every page's links stay within the site. The pupils' copy of the sources
+holds no page or file for the teacher alone, and none of its Markdown pages quotes an answer.
+The teacher's bundle holds every page for the teacher as HTML and as PDF, each PDF on A4 and
+whole, and the files for the teacher alone.
 
-usage: site_test.py --site FOLDER --teacher FOLDER --docs DOCS --class-pages NAME,...
-                    --teacher-pages NAME,...
+usage: site_test.py --site FOLDER --teacher FOLDER --sources FOLDER --docs DOCS
+                    --class-pages NAME,... --teacher-pages NAME,... --teacher-files NAME,...
 """
 
 import argparse
@@ -44,7 +46,8 @@ def site_files(site):
             yield os.path.relpath(path, site).replace(os.sep, '/'), path
 
 
-def check_site(site, docs, class_pages, teacher_only):
+def answers_of(docs, class_pages, teacher_only):
+    """{where from: [sentence]}: every answer the class must not read."""
     answers = {}
     for name in teacher_only:
         with open(os.path.join(docs, f'{name}.md'), encoding='utf-8') as f:
@@ -53,26 +56,39 @@ def check_site(site, docs, class_pages, teacher_only):
         with open(os.path.join(docs, f'{name}.md'), encoding='utf-8') as f:
             kept = '\n'.join(guide.ANSWERS.findall(f.read()))
         answers[f'the answers of {name}.md'] = blocks(guide.render(kept))
+    return answers
+
+
+def quoted(seen, answers):
+    """The first answer that the text seen holds, as (where from, sentence), or None."""
+    for source, quotes in answers.items():
+        for quote in quotes:
+            if quote in seen:
+                return source, quote
+    return None
+
+
+def check_site(site, docs, class_pages, teacher_only, teacher_files):
+    answers = answers_of(docs, class_pages, teacher_only)
+    names = teacher_only + [os.path.splitext(name)[0] for name in teacher_files]
     checked = 0
     for relative, path in site_files(site):
         stem = os.path.splitext(os.path.basename(relative))[0]
-        if stem in teacher_only:
-            raise Failure(f'{relative}: a page for the teacher alone is in the site')
+        if stem in names:
+            raise Failure(f'{relative}: a file for the teacher alone is in the site')
         if not relative.endswith(TEXT):
             continue
         with open(path, encoding='utf-8', errors='replace') as f:
             text = f.read()
-        for name in teacher_only:
+        for name in names:
             if name in text:
                 raise Failure(f'{relative} names {name}: {text[text.index(name) - 80:][:200]!r}')
         if not relative.endswith('.html'):
             continue
         checked += 1
-        seen = words(text)
-        for source, quotes in answers.items():
-            for quote in quotes:
-                if quote in seen:
-                    raise Failure(f'{relative} quotes {source}: {quote[:200]!r}')
+        found = quoted(words(text), answers)
+        if found:
+            raise Failure(f'{relative} quotes {found[0]}: {found[1][:200]!r}')
         for link in re.findall(r'(?:href|src)="([^"]*)"', text):
             target = urllib.parse.urlsplit(link)
             if target.scheme or target.netloc or not target.path:
@@ -89,6 +105,31 @@ def check_site(site, docs, class_pages, teacher_only):
           f'every link within the site')
 
 
+def check_sources(folder, docs, class_pages, teacher_only, teacher_files):
+    """The pupils' copy of the sources: the class's pages there, no file for the teacher alone,
+    no Markdown page quoting an answer."""
+    answers = answers_of(docs, class_pages, teacher_only)
+    forbidden = {f'docs/{name}.md' for name in teacher_only} | \
+        {f'web/{name}' for name in teacher_files}
+    pages = 0
+    for relative, path in site_files(folder):
+        if relative in forbidden:
+            raise Failure(f'the pupils\' copy of the sources holds {relative}')
+        if not relative.endswith('.md'):
+            continue
+        pages += 1
+        with open(path, encoding='utf-8') as f:
+            found = quoted(words(guide.render(f.read())), answers)
+        if found:
+            raise Failure(f'{folder}/{relative} quotes {found[0]}: {found[1][:200]!r}')
+    for name in class_pages:
+        if not os.path.exists(os.path.join(folder, 'docs', f'{name}.md')):
+            raise Failure(f'the pupils\' copy of the sources has no docs/{name}.md')
+    if not os.path.exists(f'{folder}.zip'):
+        raise Failure(f'no {folder}.zip to hand out')
+    print(f'{folder}: {pages} Markdown pages, none for the teacher alone or quoting an answer')
+
+
 def check_pdf(pdf, title):
     pages = a4_pages(pdf)
     text = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True,
@@ -98,7 +139,10 @@ def check_pdf(pdf, title):
     print(f'{pdf}: {pages} A4 pages')
 
 
-def check_teacher(folder, docs, teacher_pages):
+def check_teacher(folder, docs, teacher_pages, teacher_files):
+    for name in teacher_files:
+        if not os.path.exists(os.path.join(folder, name)):
+            raise Failure(f'the teacher\'s bundle has no {name}')
     for name in teacher_pages:
         with open(os.path.join(docs, f'{name}.md'), encoding='utf-8') as f:
             source = f.read()
@@ -117,19 +161,23 @@ def check_teacher(folder, docs, teacher_pages):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    for option in ('--site', '--teacher', '--docs', '--class-pages', '--teacher-pages'):
+    for option in ('--site', '--teacher', '--sources', '--docs', '--class-pages',
+                   '--teacher-pages', '--teacher-files'):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     class_pages = args.class_pages.split(',')
     teacher_pages = args.teacher_pages.split(',')
+    teacher_files = args.teacher_files.split(',')
     teacher_only = [name for name in teacher_pages if name not in class_pages]
     try:
-        check_site(args.site, args.docs, class_pages, teacher_only)
-        check_teacher(args.teacher, args.docs, teacher_pages)
+        check_site(args.site, args.docs, class_pages, teacher_only, teacher_files)
+        check_sources(args.sources, args.docs, class_pages, teacher_only, teacher_files)
+        check_teacher(args.teacher, args.docs, teacher_pages, teacher_files)
     except Failure as failure:
         print(f'FAIL {failure}')
         return 1
-    print('the class reaches no answer; the teacher\'s bundle is whole')
+    print('the class reaches no answer, on the site or in its copy of the sources; the '
+          'teacher\'s bundle is whole')
     return 0
 
 
