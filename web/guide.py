@@ -47,10 +47,10 @@ td:empty {{ min-width: 4rem; }}
 /* A narrow screen scrolls a wide table sideways instead of the page. */
 @media screen and (max-width: 40rem) {{ table {{ display: block; overflow-x: auto; }} }}
 /* On paper: black on white, A4, nothing that only works on a screen. */
-@page {{ size: A4; margin: 14mm 16mm; }}
+@page {{ size: A4; margin: 12mm 15mm; }}
 @media print {{
-  body {{ max-width: none; padding: 0; background: #fff; color: #000; font-size: 10.5pt;
-         line-height: 1.3; }}
+  body {{ max-width: none; padding: 0; background: #fff; color: #000; font-size: 10pt;
+         line-height: 1.25; }}
   a {{ color: #000; text-decoration: none; }}
   code, pre {{ color: #000; }}
   pre {{ background: none; border: 1px solid #999; white-space: pre-wrap; }}
@@ -63,8 +63,8 @@ td:empty {{ min-width: 4rem; }}
   p {{ margin: 0.3rem 0; }}
   table, pre, .write {{ break-inside: avoid; }}
   th, td {{ border-color: #000; padding: 0.15rem 0.4rem; }}
-  td:empty {{ height: 0.65cm; }}
-  .write div {{ height: 0.8cm; border-bottom-color: #999; }}
+  td:empty {{ height: 0.55cm; }}
+  .write div {{ height: 0.75cm; border-bottom-color: #999; }}
 }}
 </style>
 </head>
