@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# npm comes with Debian's npm package, or bundled in another nodejs.
-tools/deps.sh cmake ninja-build emscripten nodejs npm? python3
+# npm comes with Debian's npm package, or bundled in another nodejs; Chromium prints the
+# teacher's material and the worksheet to PDF.
+tools/deps.sh cmake ninja-build emscripten nodejs npm? python3 chromium
 cmake --preset web > /dev/null
 # The site, and beside it the teacher's material and the pupils' copy of the sources.
 cmake --build --preset web --target site teacher_bundle class_sources
