@@ -5,7 +5,8 @@ list holds none), no page of the site quotes an answer, from the answer sheets o
 guide's answers, and every page's links stay within the site. The pupils' copy of the sources
 holds no page or file for the teacher alone, and none of its Markdown pages quotes an answer.
 The teacher's bundle holds every page for the teacher as HTML and as PDF, each PDF on A4 and
-whole, and the files for the teacher alone.
+whole, and the files for the teacher alone. The recorded runs still show the garbled screens
+that the worksheet and the guide point to.
 
 usage: site_test.py --site FOLDER --teacher FOLDER --sources FOLDER --docs DOCS
                     --class-pages NAME,... --teacher-pages NAME,... --teacher-files NAME,...
@@ -13,13 +14,17 @@ usage: site_test.py --site FOLDER --teacher FOLDER --sources FOLDER --docs DOCS
 
 import argparse
 import html
+import json
 import os
 import re
 import subprocess
 import sys
 import urllib.parse
 
+import pyte
+
 import guide
+from alarms_testing.screen import CLEAR, SHOWN, WHOLE_ROW
 from worksheet_test import Failure, a4_pages
 
 # A shorter sentence ("Warum:", a cell of a table) may well stand on a page of the class too.
@@ -130,6 +135,52 @@ def check_sources(folder, docs, class_pages, teacher_only, teacher_files):
     print(f'{folder}: {pages} Markdown pages, none for the teacher alone or quoting an answer')
 
 
+# The garbled screens on view that the texts name, by the second their status lines show: in
+# the example run, the worksheet's extra task and the guide's step; in the run of the first
+# code task, the guide and both answer sheets. "front" is the kind whose first row begins with
+# another redraw's wake times, "two" two whole status lines.
+NAMED = {'beispiel-lauf.json': {1: 'front'}, 'aufgabe-1-lauf.json': {1: 'front', 10: 'two'}}
+
+
+def garbled_on_view(path, columns, rows):
+    """{second: [rows]}: the garbled screens of the run's first pane that the browser drew."""
+    with open(path, encoding='utf-8') as f:
+        prints = json.load(f)['panes'][0]['prints']
+    clear = CLEAR.decode()
+    starts = [n for n, made in enumerate(prints) if made['text'] == clear]
+    found = {}
+    for start, end in zip(starts, starts[1:]):
+        if prints[end]['frame'] == prints[start]['frame']:
+            continue
+        screen = pyte.Screen(columns, rows)
+        stream = pyte.Stream(screen)
+        for made in prints[start + 1:end]:
+            stream.feed(made['text'].replace('\a', ''))
+        shown = [row.rstrip() for row in screen.display if row.strip()]
+        if len(shown) == 1 and WHOLE_ROW.fullmatch(shown[0]):
+            continue
+        seconds = SHOWN.findall(''.join(made['text'] for made in prints[start:end]).encode())
+        if seconds:
+            found[int(seconds[-1])] = shown
+    return found
+
+
+def check_recorded(site, teacher):
+    with open(os.path.join(site, 'screen.json'), encoding='utf-8') as f:
+        terminal = json.load(f)['terminal']
+    for name, named in NAMED.items():
+        path = os.path.join(site if os.path.exists(os.path.join(site, name)) else teacher, name)
+        found = garbled_on_view(path, terminal['columns'], terminal['rows'])
+        for second, kind in named.items():
+            shown = found.get(second)
+            fits = shown and (re.match(r' *\d', shown[0]) if kind == 'front' else
+                              len(shown) == 2 and all(WHOLE_ROW.fullmatch(r) for r in shown))
+            if not fits:
+                raise Failure(f'{path}: no garbled screen of the kind "{kind}" on view at '
+                              f'second {second}, as the texts say; on view: {found}')
+    print(f'the recorded runs show the garbled screens the texts name: {NAMED}')
+
+
 def check_pdf(pdf, title):
     pages = a4_pages(pdf)
     text = subprocess.run(['pdftotext', pdf, '-'], capture_output=True, text=True,
@@ -173,6 +224,7 @@ def main():
         check_site(args.site, args.docs, class_pages, teacher_only, teacher_files)
         check_sources(args.sources, args.docs, class_pages, teacher_only, teacher_files)
         check_teacher(args.teacher, args.docs, teacher_pages, teacher_files)
+        check_recorded(args.site, args.teacher)
     except Failure as failure:
         print(f'FAIL {failure}')
         return 1
