@@ -32,11 +32,22 @@ function readStep() {
   for (const button of view.querySelectorAll('[data-go]')) {
     disabled[button.dataset.go] = button.getAttribute('aria-disabled') === 'true';
   }
+  // What each quote shows and its width in its font's em, where it stands on one line.
+  const quotes = [...caption.querySelectorAll('.quote')].map(quote => {
+    const shown = [...quote.childNodes].filter(node => !(node.classList &&
+                                                         node.classList.contains('sr-only')));
+    const rects = quote.getClientRects();
+    const padding = parseFloat(getComputedStyle(quote).paddingLeft) +
+                    parseFloat(getComputedStyle(quote).paddingRight);
+    return {text: shown.map(node => node.textContent).join(''), lines: rects.length,
+            whiteSpace: getComputedStyle(quote).whiteSpace,
+            em: (rects[0].width - padding) / parseFloat(getComputedStyle(quote).fontSize)};
+  });
   const [, number, total] = /^Schritt ([\d.]+) von ([\d.]+)/.exec(caption.dataset.text) || [];
   return {
     screen: Number(view.querySelector('h2').dataset.screen),
     title: view.querySelector('h2').textContent,
-    caption: caption.dataset.text, spoken: caption.textContent,
+    caption: caption.dataset.text, spoken: caption.textContent, quotes,
     number: Number(number), total: Number(total),
     swatches: [...caption.querySelectorAll('.swatch')].map(colour), keyColours,
     rows: rows.map(row => row.textContent),

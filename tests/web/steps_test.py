@@ -109,6 +109,17 @@ def check_screen(name, steps, output, garbled):
         for present, word in words:
             if present and word not in step['caption']:
                 raise Failure(f'{said}: it says nothing of {word!r} for the print {text!r}')
+        # Each space takes its room on the screen, and those at a quote's ends are named for a
+        # screen reader, which says nothing for a space.
+        for quote in step['quotes']:
+            if quote['whiteSpace'] not in ('pre', 'pre-wrap', 'break-spaces'):
+                raise Failure(f'{said}: the quote {quote["text"]!r} runs its spaces together '
+                              f'(white-space: {quote["whiteSpace"]})')
+            if quote['lines'] == 1 and not 0.55 <= quote['em'] / len(quote['text']) <= 0.65:
+                raise Failure(f'{said}: the quote {quote["text"]!r} is {quote["em"]:.2f} em '
+                              f'wide, not {len(quote["text"])} characters of a monospace font')
+            if quote['text'].startswith('␣') and 'Leerzeichen, dann' not in step['spoken']:
+                raise Failure(f'{said}: a screen reader hears {step["spoken"]!r}')
         if '\x07' in text and [after.cursor.y, min(after.cursor.x, COLS - 1)] not in step['bells']:
             raise Failure(f'{said}: no ★ at the cursor, bells at {step["bells"]}')
         if re.search(r'\+|(?<![\d,])0(,0+)? (ms|µs)', step['caption']):
