@@ -2,10 +2,10 @@
 """Records the example run that ships with the page (web/beispiel-lauf.json) from a real run.
 
 usage: record_run.py [--site FOLDER] [--node-modules FOLDER] [--chromium PATH] [--seen N]
-                     [--tries N] [--cpus LIST] [OUT]
+                     [--tries N] [--cpus LIST] [--program NAME] [OUT]
 
-Serves the built site, runs the first threaded program without the lock alone in the system's
-Chromium (tests/web/record.js) until a run leaves at least --seen garbled screens on view, and
+Serves the built site, runs the first threaded program without the lock (or --program) alone in
+the system's Chromium (tests/web/record.js) until a run leaves at least --seen garbled screens on view, and
 writes the file the page's own "Lauf speichern" makes of that run, which names its date, its
 browser and the processors the page saw: one print a line, so that a new recording reads as a
 diff. Build the web preset first; pin it to processors nobody else uses, where a garble shows
@@ -13,6 +13,11 @@ more often on few:
 
   cmake --build --preset web
   tools/record_run.py --cpus 10,11
+
+The run of the first code task (web/aufgabe-1-lauf.json) is recorded the same way from a site
+whose alarms_locked was built with that task's change (docs/code-aufgaben.md):
+
+  tools/record_run.py --site SITE --program alarms_locked --seen 1 web/aufgabe-1-lauf.json
 """
 
 import argparse
@@ -53,10 +58,11 @@ def main():
                         help='garbled screens on view that the run must have (3)')
     parser.add_argument('--tries', type=int, default=10)
     parser.add_argument('--cpus', help='processors for the browser and the server, e.g. 10,11')
+    parser.add_argument('--program', help='the program to run (the threaded one without the lock)')
     parser.add_argument('out', nargs='?', default=os.path.join(ROOT, 'web', 'beispiel-lauf.json'))
     args = parser.parse_args()
     cpus = {int(cpu) for cpu in args.cpus.split(',')} if args.cpus else None
-    program = first(driver='threaded', display_lock=False)['name']
+    program = args.program or first(driver='threaded', display_lock=False)['name']
     server, url = serve(args.site, cpus=cpus)
     try:
         with tempfile.TemporaryDirectory(prefix='alarms-record-') as folder:

@@ -3,6 +3,7 @@
 as a page of HTML, so that a static host serves it too, and so that it prints on A4.
 
 usage: guide.py --for class|teacher --pages NAME,... SOURCE.md PAGE.html
+       guide.py --for class --markdown SOURCE.md COPY.md
 
 For the class (the pupils' site) a block between "<!-- Antworten -->" and "<!-- /Antworten -->"
 is left out, and the page links back to the programs; for the teacher (the teacher's bundle)
@@ -12,7 +13,9 @@ this one: a link to any other fails, so that no page of the site links one it do
 Knows the little Markdown these pages use: headings, paragraphs, lists of "- " items, tables
 of "| ... |" rows, fenced code, `code`, **bold**, *emphasis* and [links](page.md), which point
 to the page's site copy (page.html). A line "<!-- Platz: N -->", which Markdown viewers hide,
-leaves N ruled lines to write on.
+leaves N ruled lines to write on; a line "<!-- Seitenumbruch -->" starts a new sheet on paper.
+With --markdown the page stays Markdown, for the class without the answers: the guide as it
+stands in the pupils' copy of the sources.
 """
 
 import argparse
@@ -44,10 +47,10 @@ td:empty {{ min-width: 4rem; }}
 /* A narrow screen scrolls a wide table sideways instead of the page. */
 @media screen and (max-width: 40rem) {{ table {{ display: block; overflow-x: auto; }} }}
 /* On paper: black on white, A4, nothing that only works on a screen. */
-@page {{ size: A4; margin: 14mm 16mm; }}
+@page {{ size: A4; margin: 12mm 15mm; }}
 @media print {{
-  body {{ max-width: none; padding: 0; background: #fff; color: #000; font-size: 10.5pt;
-         line-height: 1.3; }}
+  body {{ max-width: none; padding: 0; background: #fff; color: #000; font-size: 10pt;
+         line-height: 1.25; }}
   a {{ color: #000; text-decoration: none; }}
   code, pre {{ color: #000; }}
   pre {{ background: none; border: 1px solid #999; white-space: pre-wrap; }}
@@ -56,11 +59,12 @@ td:empty {{ min-width: 4rem; }}
   h2 {{ font-size: 12pt; margin: 0.8rem 0 0.3rem; }}
   h3 {{ font-size: 11pt; margin: 0.6rem 0 0.2rem; }}
   h2, h3, p:has(+ .write) {{ break-after: avoid; }}
+  .sheet {{ break-before: page; }}
   p {{ margin: 0.3rem 0; }}
   table, pre, .write {{ break-inside: avoid; }}
   th, td {{ border-color: #000; padding: 0.15rem 0.4rem; }}
-  td:empty {{ height: 0.65cm; }}
-  .write div {{ height: 0.8cm; border-bottom-color: #999; }}
+  td:empty {{ height: 0.55cm; }}
+  .write div {{ height: 0.75cm; border-bottom-color: #999; }}
 }}
 </style>
 </head>
@@ -71,7 +75,7 @@ td:empty {{ min-width: 4rem; }}
 '''
 
 
-BACK = '<p class="back"><a href="./">Zurück zu den vier Programmen</a></p>\n'
+BACK = '<p class="back"><a href="./">Zurück zu den Programmen</a></p>\n'
 LINK = r'\[([^\]]+)\]\(([\w.-]+?)(?:\.md)?\)'
 ANSWERS = re.compile(r'^<!-- Antworten -->\n(.*?)^<!-- /Antworten -->\n', re.M | re.S)
 
@@ -125,6 +129,9 @@ def render(markdown):
         elif match := re.fullmatch(r'<!-- Platz: (\d+) -->', line.strip()):
             flush()
             out.append('<div class="write">' + '<div></div>' * int(match.group(1)) + '</div>')
+        elif line.strip() == '<!-- Seitenumbruch -->':
+            flush()
+            out.append('<div class="sheet"></div>')
         elif match := re.match(r'(#+) (.*)', line):
             flush()
             level = len(match.group(1))
@@ -147,22 +154,34 @@ def render(markdown):
     return '\n'.join(out)
 
 
+def for_audience(markdown, audience):
+    """The page's Markdown as the class or the teacher gets it, or ValueError."""
+    markdown = ANSWERS.sub('' if audience == 'class' else r'\1', markdown)
+    for left in re.findall(r'^<!-- /?Antworten -->$', markdown, re.M):
+        raise ValueError(f'"{left}" without its partner')
+    return markdown
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--for', dest='audience', choices=('class', 'teacher'), required=True)
-    parser.add_argument('--pages', required=True)
+    mode = parser.add_mutually_exclusive_group(required=True)
+    mode.add_argument('--pages')
+    mode.add_argument('--markdown', action='store_true')
     parser.add_argument('source')
     parser.add_argument('target')
     args = parser.parse_args()
     with open(args.source, encoding='utf-8') as f:
         markdown = f.read()
-    if args.audience == 'class':
-        markdown = ANSWERS.sub('', markdown)
-    else:
-        markdown = ANSWERS.sub(r'\1', markdown)
-    for left in re.findall(r'^<!-- /?Antworten -->$', markdown, re.M):
-        print(f'guide.py: {args.source}: "{left}" without its partner', file=sys.stderr)
+    try:
+        markdown = for_audience(markdown, args.audience)
+    except ValueError as error:
+        print(f'guide.py: {args.source}: {error}', file=sys.stderr)
         return 1
+    if args.markdown:
+        with open(args.target, 'w', encoding='utf-8') as f:
+            f.write(markdown)
+        return 0
     beside = set(args.pages.split(','))
     for _, page in re.findall(LINK, markdown):
         if page not in beside:

@@ -6,6 +6,12 @@ set(ALARMS_CLASS_PAGES lehrer arbeitsblatt code-aufgaben)
 # One line, which tools/stages/release.sh reads too.
 set(ALARMS_TEACHER_PAGES lehrer arbeitsblatt arbeitsblatt-loesungen code-aufgaben code-aufgaben-loesungen)
 set(ALARMS_TEACHER_BUNDLE alarms-${PROJECT_VERSION}-lehrkraefte)
+# Files of web/ for the teacher alone, beside the pages in the bundle: the recorded run of the
+# first code task's change, which the pupils predict. One line, which tools/stages/release.sh
+# reads too.
+set(ALARMS_TEACHER_FILES aufgabe-1-lauf.json)
+# The pupils' copy of the sources for the code lesson: the project's files without any answer.
+set(ALARMS_CLASS_SOURCES alarms-${PROJECT_VERSION}-schueler)
 set(ALARMS_CHROMIUM /usr/bin/chromium CACHE FILEPATH "Chromium for the page's tests and PDF")
 find_program(ALARMS_PYTHON3 python3 REQUIRED)
 
@@ -51,5 +57,34 @@ function(alarms_teacher_bundle out folder)
   endif()
   alarms_lesson_pages(files ${folder} teacher PAGES ${ALARMS_TEACHER_PAGES}
                       PDF ${ALARMS_TEACHER_PAGES})
+  foreach(name IN LISTS ALARMS_TEACHER_FILES)
+    add_custom_command(OUTPUT ${folder}/${name}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/${name} ${folder}
+                       DEPENDS ${PROJECT_SOURCE_DIR}/web/${name})
+    list(APPEND files ${folder}/${name})
+  endforeach()
   set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# alarms_class_sources(TARGET FOLDER): a target that writes the pupils' copy of the sources to
+# FOLDER and FOLDER.zip: the files of the source package, without the pages for the teacher
+# alone and the files of ALARMS_TEACHER_FILES, and with the class's pages as the class reads
+# them (the guide without its answers). Made afresh at each build, since any source may change.
+function(alarms_class_sources target folder)
+  set(teacher_only)
+  foreach(name IN LISTS ALARMS_TEACHER_PAGES)
+    if(NOT name IN_LIST ALARMS_CLASS_PAGES)
+      list(APPEND teacher_only docs/${name}.md)
+    endif()
+  endforeach()
+  foreach(name IN LISTS ALARMS_TEACHER_FILES)
+    list(APPEND teacher_only web/${name})
+  endforeach()
+  string(REPLACE ";" "," teacher_only "${teacher_only}")
+  string(REPLACE ";" "," class_pages "${ALARMS_CLASS_PAGES}")
+  add_custom_target(${target} ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DFOLDER=${folder}
+            -DPYTHON=${ALARMS_PYTHON3} -DTEACHER_ONLY=${teacher_only}
+            -DCLASS_PAGES=${class_pages} -P ${PROJECT_SOURCE_DIR}/web/class_sources.cmake
+    COMMENT "Writing the pupils' copy of the sources without any answer" VERBATIM)
 endfunction()

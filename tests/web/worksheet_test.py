@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The worksheet as a teacher prints it: the site's arbeitsblatt.pdf, which the build printed in
 Chromium, and a fresh print of the site's arbeitsblatt.html in the same way, each on one or two
-A4 pages and with the whole sheet on them, from its title to its last task.
+A4 pages and with the whole sheet on them, from its title to its last task, and each of its
+parts (the headings of the page) on one page, not cut by a page's end.
 
 usage: worksheet_test.py --site FOLDER --chromium PATH --print-pdf web/print_pdf.py
 """
 
 import argparse
+import html
 import os
 import re
 import subprocess
@@ -36,7 +38,32 @@ def a4_pages(pdf):
     return pages
 
 
-def check(pdf):
+def parts(page):
+    """The headings of the worksheet's parts, in their order, as its HTML page has them."""
+    with open(page, encoding='utf-8') as f:
+        found = re.findall(r'<h2>(.*?)</h2>', f.read(), re.S)
+    return [' '.join(html.unescape(re.sub(r'<[^>]+>', '', h)).split()) for h in found]
+
+
+def unbroken(pdf, sheets, headings):
+    """Failure unless each part runs from its heading to the next one's on one sheet: a part
+    may end a sheet only where the next sheet begins with the next part."""
+    def sheet_of(words):
+        where = [n for n, sheet in enumerate(sheets) if words in sheet]
+        if len(where) != 1:
+            raise Failure(f'{pdf}: "{words}" on sheets {where}, expected on one')
+        return where[0]
+    for n, heading in enumerate(headings):
+        first = sheet_of(heading)
+        following = headings[n + 1] if n + 1 < len(headings) else None
+        last = sheet_of(following) if following else sheet_of(LAST)
+        if following and last == first + 1 and sheets[last].startswith(following):
+            continue
+        if last != first:
+            raise Failure(f'{pdf}: part "{heading}" runs from sheet {first + 1} to {last + 1}')
+
+
+def check(pdf, headings):
     pages = a4_pages(pdf)
     text = subprocess.run(['pdftotext', '-layout', pdf, '-'], capture_output=True, text=True,
                           check=True).stdout
@@ -47,6 +74,7 @@ def check(pdf):
     for words_wanted in (FIRST, LAST):
         if words_wanted not in words:
             raise Failure(f'{pdf}: no "{words_wanted}" in its text:\n{text[:2000]}')
+    unbroken(pdf, [' '.join(sheet.split()) for sheet in text.split('\f')], headings)
 
 
 def main():
@@ -59,17 +87,19 @@ def main():
         shipped = os.path.join(args.site, 'arbeitsblatt.pdf')
         if not os.path.exists(shipped):
             raise Failure(f'no {shipped}: the site ships no PDF of the worksheet')
-        check(shipped)
+        headings = parts(os.path.join(args.site, 'arbeitsblatt.html'))
+        check(shipped, headings)
         with tempfile.TemporaryDirectory(prefix='alarms-worksheet-') as folder:
             fresh = os.path.join(folder, 'arbeitsblatt.pdf')
             subprocess.run([sys.executable, args.print_pdf, args.chromium,
                             os.path.join(args.site, 'arbeitsblatt.html'), fresh], check=True,
                            timeout=150)
-            check(fresh)
+            check(fresh, headings)
     except Failure as failure:
         print(f'FAIL {failure}')
         return 1
-    print('the worksheet prints on one or two A4 pages, whole')
+    print(f'the worksheet prints on one or two A4 pages, whole, its {len(headings)} parts '
+          'each on one page')
     return 0
 
 

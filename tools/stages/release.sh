@@ -251,9 +251,11 @@ run_zip_under_wine() {
 # The teacher's material beside the packages: every page for the teacher as HTML and PDF, each
 # PDF on A4 (the web stage checks the same folder beside the site, and that the site has none).
 check_teacher_bundle() {
-  local page pages files=() folder=alarms-$version-lehrkraefte
+  local page pages others files=() folder=alarms-$version-lehrkraefte
   read -ra pages <<< "$(sed -n 's/^set(ALARMS_TEACHER_PAGES \(.*\))$/\1/p' web/guides.cmake)"
+  read -ra others <<< "$(sed -n 's/^set(ALARMS_TEACHER_FILES \(.*\))$/\1/p' web/guides.cmake)"
   for page in "${pages[@]}"; do files+=("$folder/$page.html" "$folder/$page.pdf"); done
+  files+=("${others[@]/#/$folder/}")
   cmake --build --preset release --target teacher_bundle > /dev/null
   cmake -E tar tf "$teacher" | grep -v '/$' | expect_files "$teacher" "${files[@]}"
   rm -rf build/release/teacher-root
