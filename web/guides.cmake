@@ -10,6 +10,9 @@ set(ALARMS_TEACHER_BUNDLE alarms-${PROJECT_VERSION}-lehrkraefte)
 # first code task's change, which the pupils predict. One line, which tools/stages/release.sh
 # reads too.
 set(ALARMS_TEACHER_FILES aufgabe-1-lauf.json)
+# Sources that make the code tasks as the answers describe them, and so give them away: left
+# out of the pupils' copy. One line, which the site's test reads as an argument.
+set(ALARMS_ANSWER_SOURCES tests/e2e/code_tasks.py)
 # The pupils' copy of the sources for the code lesson: the project's files without any answer.
 set(ALARMS_CLASS_SOURCES alarms-${PROJECT_VERSION}-schueler)
 set(ALARMS_CHROMIUM /usr/bin/chromium CACHE FILEPATH "Chromium for the page's tests and PDF")
@@ -80,6 +83,7 @@ function(alarms_class_sources target folder)
   foreach(name IN LISTS ALARMS_TEACHER_FILES)
     list(APPEND teacher_only web/${name})
   endforeach()
+  list(APPEND teacher_only ${ALARMS_ANSWER_SOURCES})
   string(REPLACE ";" "," teacher_only "${teacher_only}")
   string(REPLACE ";" "," class_pages "${ALARMS_CLASS_PAGES}")
   add_custom_target(${target} ALL

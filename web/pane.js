@@ -20,6 +20,9 @@ const HINTS = {
   title: 'eine Taste startet die Alarme',
   closing: 'eine Taste beendet das Programm',
 };
+// Until a program's run is over, its description keeps what the class is to predict.
+const WHAT_LATER = 'Was dabei zu sehen ist, steht hier, sobald die Alarme vorbei sind.';
+const OVER = new Set(['closing', 'ended', 'failed']);
 const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#6a5a16'}, {}];
 // How much of a program's output the pane keeps to find the texts that mark its phases.
 const TAIL = 200;
@@ -74,7 +77,8 @@ export class Pane {
                     '<div class="say" role="log" aria-live="polite"></div>';
     box.querySelector('h2').textContent = program.name;
     box.querySelector('.about summary').textContent = program.how;
-    box.querySelector('.about p').textContent = program.what + '.';
+    this.what = box.querySelector('.about p');
+    this.what.textContent = WHAT_LATER;
     box.setAttribute('aria-label', `${program.name}, ${program.short}`);
     container.append(box);
     this.screen = box.querySelector('.screen');
@@ -106,7 +110,13 @@ export class Pane {
                                      HINTS[phase];
     this.setState(hint && !detail ? `${said} – ${hint}` : said);
     this.box.dataset.phase = phase;
+    this.tell(OVER.has(phase));
     if (phase !== 'loading') this.announce(said);
+  }
+
+  tell(over) {
+    const text = over ? this.program.what + '.' : WHAT_LATER;
+    if (this.what.textContent !== text) this.what.textContent = text;
   }
 
   setState(text) {
@@ -179,6 +189,7 @@ export class Pane {
     this.timeline.show(part);
     this.phase = 'recorded';
     this.box.dataset.phase = 'recorded';
+    this.tell(true);
     this.setState(said);
     this.announce(`${said} geöffnet, ${this.countText()}`);
   }

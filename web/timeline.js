@@ -88,7 +88,8 @@ function place(item, g, origin) {
 
 // What the count counts, in its tooltip under the count itself.
 const COUNTED = 'Bildschirme von einem Löschen des Bildschirms bis zum nächsten, auf denen nicht ' +
-                'genau eine ganze Statuszeile stand, sondern Text mehrerer Threads';
+                'genau eine ganze Statuszeile stand, sondern Teile mehrerer Zeilen, eine halbe ' +
+                'Zeile oder gar nichts';
 
 // How long a garbled screen stayed, or that no frame of the page ever showed it.
 const howLong = screen => (screen.seen ?
@@ -185,7 +186,7 @@ export class Timeline {
   showCount() {
     const {garbled, seen, stretches, redraws, bells} = this.analysis;
     const hidden = garbled - seen;
-    const detail = `: ${number(seen)} davon auf dem Bildschirm zu sehen, ${number(hidden)} ` +
+    const detail = `: ${number(seen)} davon im Terminal zu sehen, ${number(hidden)} ` +
                    `überschrieben, bevor der Browser ${hidden === 1 ? 'ihn' : 'sie'} zeichnete`;
     // Before its first redraw a run has counted nothing yet.
     const text = stretches ? `${number(garbled)} von ${plural(stretches, 'Bildschirm',

@@ -10,6 +10,7 @@ that the worksheet and the guide point to.
 
 usage: site_test.py --site FOLDER --teacher FOLDER --sources FOLDER --docs DOCS
                     --class-pages NAME,... --teacher-pages NAME,... --teacher-files NAME,...
+                    --answer-sources PATH,...
 """
 
 import argparse
@@ -110,12 +111,12 @@ def check_site(site, docs, class_pages, teacher_only, teacher_files):
           f'every link within the site')
 
 
-def check_sources(folder, docs, class_pages, teacher_only, teacher_files):
-    """The pupils' copy of the sources: the class's pages there, no file for the teacher alone,
-    no Markdown page quoting an answer."""
+def check_sources(folder, docs, class_pages, teacher_only, teacher_files, answer_sources):
+    """The pupils' copy of the sources: the class's pages there, no file for the teacher alone
+    nor a source that makes the code tasks' answers, no Markdown page quoting an answer."""
     answers = answers_of(docs, class_pages, teacher_only)
     forbidden = {f'docs/{name}.md' for name in teacher_only} | \
-        {f'web/{name}' for name in teacher_files}
+        {f'web/{name}' for name in teacher_files} | set(answer_sources)
     pages = 0
     for relative, path in site_files(folder):
         if relative in forbidden:
@@ -213,7 +214,7 @@ def check_teacher(folder, docs, teacher_pages, teacher_files):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for option in ('--site', '--teacher', '--sources', '--docs', '--class-pages',
-                   '--teacher-pages', '--teacher-files'):
+                   '--teacher-pages', '--teacher-files', '--answer-sources'):
         parser.add_argument(option, required=True)
     args = parser.parse_args()
     class_pages = args.class_pages.split(',')
@@ -222,7 +223,8 @@ def main():
     teacher_only = [name for name in teacher_pages if name not in class_pages]
     try:
         check_site(args.site, args.docs, class_pages, teacher_only, teacher_files)
-        check_sources(args.sources, args.docs, class_pages, teacher_only, teacher_files)
+        check_sources(args.sources, args.docs, class_pages, teacher_only, teacher_files,
+                      args.answer_sources.split(','))
         check_teacher(args.teacher, args.docs, teacher_pages, teacher_files)
         check_recorded(args.site, args.teacher)
     except Failure as failure:

@@ -30,7 +30,7 @@ from alarms_testing.web import check_page_errors, serve
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The garble count as a pane shows it: all of them, and how many a frame of the page showed.
 COUNT = re.compile(r'(?P<garbled>\d+) von (?P<of>\d+) Bildschirm(en)? vermischt'
-                   r'(: (?P<seen>\d+) davon auf dem Bildschirm zu sehen, (?P<hidden>\d+) '
+                   r'(: (?P<seen>\d+) davon im Terminal zu sehen, (?P<hidden>\d+) '
                    r'überschrieben, bevor der Browser (ihn|sie) zeichnete)?')
 
 # How far the page's two clocks may stand apart, in ms: the date of an arrival and the
@@ -105,7 +105,7 @@ def check_fixture(fixture):
                ['Thread 2 (Alarm 1)'])
     got = (fixture['garbled'], fixture['seen'], fixture['stretches'], fixture['marks'],
            fixture['shown'], fixture['count'], fixture['closed'])
-    count = ('2 von 3 Bildschirmen vermischt: 1 davon auf dem Bildschirm zu sehen, '
+    count = ('2 von 3 Bildschirmen vermischt: 1 davon im Terminal zu sehen, '
              '1 überschrieben, bevor der Browser ihn zeichnete')
     if got != (2, 1, 3, 2, want, count, ['Escape', 'button']) or (
             fixture['threads'] != threads):
