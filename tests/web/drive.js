@@ -221,7 +221,7 @@ async function main() {
     // The guide the page links to, as a static host serves it.
     result.guide = await page.evaluate(async () => {
       const response = await fetch(document.querySelector('a[href$="lehrer.html"]').href);
-      return response.ok && (await response.text()).includes('Fragen für die Klasse');
+      return response.ok && (await response.text()).includes('Anleitung für Lehrkräfte');
     });
     if (result.shown !== 'panes') {
       result.notice = await page.evaluate(() => document.querySelector('.notice').textContent);
