@@ -34,11 +34,26 @@ async function replayFixture() {
       () => requestAnimationFrame(() => setTimeout(resolve, 0))));
   // The timeline draws once the prints have paused a little; this wait outlasts that pause.
   const drawn = () => new Promise(resolve => setTimeout(resolve, 200));
+  const [{Timeline}, {ProgramRun}, {SCREEN}] = await Promise.all(
+      ['./timeline.js', './run.js', './screen.js'].map(module => import(module)));
   const box = document.createElement('div');
   document.body.append(box);
-  const timeline = AlarmTimeline.create(box, 'Probe');
+  const timeline = new Timeline(box, 'Probe');
+  const part = new ProgramRun('Probe', SCREEN);
+  timeline.show(part);
   let at = 1700000003000;
-  const feed = prints => prints.forEach(([thread, text]) => timeline.add(at++, text, thread));
+  // Each print stamped with the frames drawn by then, as a live run's are.
+  let drawnFrames = 0;
+  const counting = () => requestAnimationFrame(() => {
+    drawnFrames += 1;
+    if (box.isConnected) counting();
+  });
+  counting();
+  const feed = prints => prints.forEach(([thread, text]) => {
+    part.add({at, made: at, thread, frame: drawnFrames, text});
+    at += 1;
+    timeline.update();
+  });
   // The title, the clear that ends it, then the redraws of threads 1 and 2 begin at once.
   const [first, second] = [line(1, 3), line(2, 3)];
   feed([[0, 'title'], [0, CLEAR], [1, CLEAR], [2, CLEAR], [2, second[0]], [1, first[0]],
@@ -54,7 +69,8 @@ async function replayFixture() {
   if (marks.length > 1) marks[1].dispatchEvent(new MouseEvent('click', {bubbles: true}));
   if (isOpen()) view().querySelector('[data-go="last"]').click();
   const again = isOpen() && view().querySelector('.screen');
-  const result = {garbled: timeline.garbled, seen: timeline.seen, stretches: timeline.stretches,
+  const {garbled, seen, stretches} = part.analysis;
+  const result = {garbled, seen, stretches,
                   marks: marks.length, count: box.querySelector('.garbled').textContent,
                   names: [...marks].map(mark => mark.getAttribute('aria-label')),
                   caption: again && view().querySelector('h2').textContent,

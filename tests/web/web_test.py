@@ -138,9 +138,11 @@ def ring_order(name):
 # What a screen reader may hear of the programs during one run: each phase, each bell and the
 # garble count once, each said with the program's name.
 LIVE_LIMIT = 1500
-# What the timelines' marks are called: a bell, or a garbled screen and how long it showed.
+# What the timelines' marks are called: a bell, or a garbled screen and how long it showed, in
+# German numbers (1.020 ms).
 MARK_NAME = re.compile(r'Alarm [0-4] klingelt bei \d+,\d s|vermischter Bildschirm bei -?\d+,\d s, '
-                       r'(\d+ ms zu sehen|überschrieben, bevor der Browser ihn zeichnete)')
+                       r'(\d{1,3}(\.\d{3})* ms zu sehen|überschrieben, bevor der Browser ihn '
+                       r'zeichnete)')
 FOCUS_ORDER = ['restart', 'a.', 'panes', 'textarea.xterm-helper-textarea', 'panes']
 
 
@@ -195,8 +197,9 @@ def check_page(result, plain):
     names = looked['names']
     if (len(names) < 20 or not all(MARK_NAME.fullmatch(name) for name in names) or
             not looked['focused'] or not MARK_NAME.fullmatch(looked['focused'])):
-        raise Failure(f'the timelines\' marks are called {names[:8]}, the one walked to by the '
-                      f'arrow keys {looked["focused"]!r}')
+        odd = [name for name in names if not MARK_NAME.fullmatch(name)]
+        raise Failure(f'the timelines\' {len(names)} marks are called {names[:8]}, unlike the '
+                      f'rest {odd[:5]}, the one walked to by the arrow keys {looked["focused"]!r}')
     if looked['replay'] and looked['replay'] != {'open': True, 'closed': True}:
         raise Failure(f'a click on a garbled screen and Escape: {looked["replay"]}, expected it '
                       f'shown and closed again')

@@ -1,0 +1,186 @@
+// One pane: a program's terminal, its heading and phase, what a screen reader hears of it and
+// its timeline, all showing one program's part of a run, live or opened from a file.
+import {ringing} from './analysis.js';
+import {plural} from './format.js';
+import {paint} from './legend.js';
+import {SCREEN} from './screen.js';
+import {beep} from './sound.js';
+import {Timeline} from './timeline.js';
+
+// The phases of a run, as the program's output shows them.
+const PHASES = {
+  loading: 'lädt',
+  title: 'Titelbild',
+  running: 'läuft',
+  closing: 'Schlussbild',
+  ended: 'beendet',
+  failed: 'Fehler',
+};
+const HINTS = {
+  title: 'eine Taste startet die Alarme',
+  closing: 'eine Taste beendet das Programm',
+};
+const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#6a5a16'}, {}];
+// How much of a program's output the pane keeps to find the texts that mark its phases.
+const TAIL = 200;
+
+// A screen reader reads the terminal row by row; its empty rows it skips.
+function quietEmptyRows(tree) {
+  if (!tree) return;
+  const quiet = () => {
+    for (const row of tree.children) {
+      const empty = !row.textContent.trim();
+      if (!empty) {
+        row.removeAttribute('aria-hidden');
+      } else if (!row.hasAttribute('aria-hidden')) {
+        row.setAttribute('aria-hidden', 'true');
+      }
+    }
+  };
+  new MutationObserver(quiet).observe(tree, {subtree: true, childList: true,
+                                             characterData: true});
+  quiet();
+}
+
+// The DOM renderer with screen-reader mode keeps the text of the screen in the page. The
+// programs end a line with LF CR or LF alone, as a terminal's output processing expects. Input
+// stays on, so that an on-screen keyboard opens for the terminal and its keys arrive.
+function openTerminal(screen) {
+  const term = new Terminal({cols: SCREEN.columns, rows: SCREEN.rows, scrollback: 0,
+                             convertEol: true, screenReaderMode: true, fontFamily: 'monospace',
+                             fontSize: 15});
+  term.attachCustomKeyEventHandler(() => false);
+  term.open(screen);
+  // The terminal's own live region would read out every redraw, sixteen a second and more; the
+  // pane's list says what happens instead.
+  const echo = screen.querySelector('.xterm .live-region');
+  if (echo) echo.remove();
+  quietEmptyRows(screen.querySelector('.xterm-accessibility-tree'));
+  return term;
+}
+
+export class Pane {
+  // hooks: restartLabel() for the hint of an ended run, noneSeen(pane) where a program that
+  // can garble left none on view, tap() for a tap on the terminal.
+  constructor(container, program, hooks) {
+    this.program = program;
+    this.name = program.name;
+    this.hooks = hooks;
+    const box = this.box = document.createElement('section');
+    box.className = 'pane';
+    box.innerHTML = '<div class="head"><h2></h2><p class="state"></p></div>' +
+                    '<div class="screen"></div>' +
+                    '<details class="about"><summary></summary><p></p></details>' +
+                    '<div class="say" role="log" aria-live="polite"></div>';
+    box.querySelector('h2').textContent = program.name;
+    box.querySelector('.about summary').textContent = program.how;
+    box.querySelector('.about p').textContent = program.what + '.';
+    box.setAttribute('aria-label', `${program.name}, ${program.short}`);
+    container.append(box);
+    this.screen = box.querySelector('.screen');
+    this.term = openTerminal(this.screen);
+    this.state = box.querySelector('.state');
+    this.say = box.querySelector('.say');
+    this.timeline = new Timeline(box, program.name);
+    this.part = null;
+    // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
+    this.screen.addEventListener('click', () => hooks.tap());
+  }
+
+  // What a screen reader hears of a pane: each phase, each bell and the run's garbled screens
+  // once, politely, in a list of its own; the terminal's text it can read row by row.
+  announce(text) {
+    const line = document.createElement('p');
+    line.textContent = `${this.name}: ${text}`;
+    this.say.append(line);
+  }
+
+  setPhase(phase, detail) {
+    if (this.phase === phase && !detail) return;
+    this.phase = phase;
+    const said = detail ? `${PHASES[phase]}: ${detail}` : PHASES[phase];
+    const hint = phase === 'ended' ? `„${this.hooks.restartLabel()}“ startet es wieder` :
+                                     HINTS[phase];
+    this.setState(hint && !detail ? `${said} – ${hint}` : said);
+    this.box.dataset.phase = phase;
+    if (phase !== 'loading') this.announce(said);
+  }
+
+  setState(text) {
+    this.state.textContent = text;
+    this.state.title = text;
+  }
+
+  // A program's part of a run from its start, shown as its prints arrive (print()).
+  live(part) {
+    this.part = part;
+    this.tail = '';
+    this.phase = null;
+    this.say.replaceChildren();
+    this.term.reset();
+    this.box.classList.remove('recorded');
+    this.timeline.show(part);
+    this.setPhase('loading');
+  }
+
+  // The newest print of the live part.
+  print(print) {
+    this.term.write(paint(print.text, print.thread));
+    this.timeline.update();
+    this.follow(print);
+  }
+
+  ring(index) {
+    this.part.rings += 1;
+    // The flash, started anew when bells follow each other closely, without making the browser
+    // lay out the page there and then, while other panes' prints wait.
+    this.box.animate(RING_FLASH, {duration: 350, easing: 'ease-out'});
+    beep();
+    this.announce(index === null ? 'Alarm klingelt' : `Alarm ${index} klingelt`);
+  }
+
+  countText() {
+    const {garbled, stretches} = this.part.analysis;
+    return `${garbled} von ${plural(stretches, 'Bildschirm', 'Bildschirmen')} vermischt`;
+  }
+
+  // Follows one print of a program: its phase, and for each bell the alarm that rang, known
+  // from the thread that printed it (or, on one thread, from the status line before it).
+  follow({text, thread}) {
+    const seen = this.tail + text;
+    const from = this.tail.length;
+    if (this.phase === 'loading' && seen.includes(SCREEN.title)) this.setPhase('title');
+    if (this.phase === 'title' && text.includes(SCREEN.clear)) this.setPhase('running');
+    for (let at = seen.indexOf(SCREEN.bell, from); at >= 0; at = seen.indexOf(SCREEN.bell, at + 1)) {
+      const indices = [...seen.slice(0, at).matchAll(SCREEN.status)];
+      this.ring(ringing(thread, indices.length ? Number(indices[indices.length - 1][1]) : null));
+    }
+    if (this.phase === 'running' && seen.includes(SCREEN.closing)) {
+      this.announce(this.countText());
+      this.setPhase('closing');
+      if (!this.part.analysis.seen) this.hooks.noneSeen(this);
+    }
+    this.tail = seen.slice(-TAIL);
+  }
+
+  // A part of a run opened from a file: its program's output as it ended, with its timeline,
+  // its count and its step view.
+  recorded(part, when, origin) {
+    this.part = part;
+    this.say.replaceChildren();
+    this.term.reset();
+    this.box.classList.add('recorded');
+    this.box.setAttribute('aria-label', `${this.name}, Aufnahme vom ${when}`);
+    for (const {text, thread} of part.prints) this.term.write(paint(text, thread));
+    this.timeline.show(part);
+    this.phase = 'recorded';
+    this.box.dataset.phase = 'recorded';
+    this.setState(`Aufnahme vom ${when}${origin ? ` (${origin})` : ''}`);
+    this.announce(`Aufnahme vom ${when} geöffnet, ${this.countText()}`);
+  }
+
+  remove() {
+    this.timeline.shrink();
+    this.box.remove();
+  }
+}
