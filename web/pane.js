@@ -20,7 +20,8 @@ const HINTS = {
   title: 'eine Taste startet die Alarme',
   closing: 'eine Taste beendet das Programm',
 };
-const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#6a5a16'}, {}];
+// The flash keeps every text of the pane at a contrast of 4.5:1 or more.
+const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#4a3f0f'}, {}];
 // How much of a program's output the pane keeps to find the texts that mark its phases.
 const TAIL = 200;
 
