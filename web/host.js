@@ -1,6 +1,8 @@
 // The programs running live: each in a frame of its own (program.html), which calls the page
 // back through window.alarmHost for every print, its start, its end and its failure. This
-// module hands the programs' keys in and their prints to the run.
+// module hands the programs' keys in and their prints to the run and its pane. The frames stand
+// in a box of their own, apart from the panes, so that a pane may leave the page and come back
+// while its program runs on: a frame taken out of the page would end its program.
 import {Recorder} from './run.js';
 
 const slots = [];
@@ -37,10 +39,21 @@ const host = {
   },
 };
 
+let frames = null;
+
 // hooks.error(text) hears of every failure of a program.
 export function hostPrograms(given) {
   hooks = given;
   window.alarmHost = host;
+  frames = document.createElement('div');
+  frames.className = 'frames';
+  frames.setAttribute('aria-hidden', 'true');
+  document.body.append(frames);
+}
+
+// Whether a pane's program runs now, not yet ended.
+export function running(pane) {
+  return slots.some(slot => slot.pane === pane && slot.part.exit === null);
 }
 
 // Ends the program of a pane, if it runs.
@@ -60,7 +73,7 @@ export function start(pane, part) {
   frame.tabIndex = -1;
   frame.src = 'program.html?program=' + encodeURIComponent(pane.name);
   slots.push({pane, part, frame, recorder: new Recorder(part), ready: false, keys: []});
-  pane.box.append(frame);
+  frames.append(frame);
 }
 
 // One key for every program still running.

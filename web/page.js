@@ -1,8 +1,9 @@
 // The alarm programs side by side: the page that wires the rest together. Each program runs
-// in a frame of its own (host.js); this page gives every key typed into the panes to all of
-// them, and shows a run, live or opened from a file, in one pane per program.
-import {dateOf} from './runs.js';
-import {plural} from './format.js';
+// in a frame of its own (host.js); the page gives every key typed into the panes to all of
+// them, and shows the runs it holds: the class's run, live, in one pane per program chosen,
+// a run opened from a file in panes of its own, or several runs compared.
+import {Choice} from './choice.js';
+import {Comparison} from './compare.js';
 import {hostPrograms, sendKey, start, stop} from './host.js';
 import {isolate} from './isolation.js';
 import {charCodes, keyCodes, SPACE} from './keys.js';
@@ -12,27 +13,39 @@ import {showNotice} from './notices.js';
 import {Pane} from './pane.js';
 import {canGarble, chosenPrograms, loadPrograms, shortName, unknownProgram} from './programs.js';
 import {ProgramRun, Run} from './run.js';
-import {addRunControls} from './runcontrols.js';
+import {addRunControls, listRuns, note} from './runcontrols.js';
 import {SCREEN} from './screen.js';
+import {originOf, runName, Shelf} from './shelf.js';
 import {wakeAudio} from './sound.js';
 import {expose, reportError} from './testing.js';
 
 const panesBox = document.getElementById('panes');
+const compareBox = document.getElementById('compare');
 const restartButton = document.getElementById('restart');
-let programs = [];
-let panes = [];
-// The run the panes show: the class's own, or one opened from a file.
-let shown = null;
-let fitting = null;
+const page = {
+  programs: [],
+  // The class's run and its panes, one per program that has been chosen since its start.
+  live: null,
+  livePanes: new Map(),
+  chosen: [],
+  shelf: new Shelf(),
+  // What is shown: {kind: 'live'}, {kind: 'run', run, panes, chosen} or {kind: 'compare'}.
+  view: {kind: 'live'},
+  shown: [],
+  fitting: null,
+  choice: null,
+  comparison: null,
+};
 
 // What the restart button restarts: all of them, or the programs chosen by name.
 const COUNT_WORDS = ['', '', 'zwei', 'drei', 'vier', 'fünf', 'sechs', 'sieben', 'acht', 'neun',
                      'zehn', 'elf', 'zwölf'];
 function restartLabel() {
-  if (panes.length === programs.length && panes.length > 1) {
-    return `Alle ${COUNT_WORDS[panes.length] || panes.length} neu starten`;
+  const count = page.chosen.length;
+  if (count === page.programs.length && count > 1) {
+    return `Alle ${COUNT_WORDS[count] || count} neu starten`;
   }
-  const names = panes.map(pane => shortName(pane.program));
+  const names = page.chosen.map(name => name.replace(/^alarms_/, ''));
   const list = names.length > 1 ?
       `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}` : names[0];
   return `${list} neu starten`;
@@ -46,47 +59,135 @@ function noneSeen(pane) {
                 'einen aufgenommenen Lauf, in dem welche zu sehen waren');
 }
 
-const hooks = {restartLabel, noneSeen, tap: () => keyForAll(SPACE)};
-
 function keyForAll(codes) {
+  if (page.view.kind !== 'live') return;
   wakeAudio();
   sendKey(codes);
 }
 
-function showPanes(list) {
-  for (const pane of panes) {
-    stop(pane);
-    pane.remove();
-  }
-  panes = list.map(program => new Pane(panesBox, program, hooks));
-  panes.forEach(pane => fitting.watch(pane));
+const hooks = {restartLabel, noneSeen, tap: () => keyForAll(SPACE)};
+const programOf = name => page.programs.find(program => program.name === name) ||
+                          unknownProgram(name);
+const order = name => page.programs.findIndex(program => program.name === name);
+
+// The panes to show, in place of those shown.
+function showPanes(panes, recorded) {
+  for (const pane of page.shown) if (!panes.includes(pane)) pane.detach();
+  for (const pane of panes) panesBox.append(pane.box);
+  page.shown = panes;
   panesBox.dataset.count = panes.length;
-  fitting.refit();
+  expose(panes.map(pane => ({part: pane.part, recorded})));
+  page.fitting.refit();
 }
 
-// A new live run of every pane's program.
-function startAll() {
-  shown = new Run({source: 'live'});
-  for (const pane of panes) {
-    const part = new ProgramRun(pane.name, SCREEN);
-    shown.programs.push(part);
-    start(pane, part);
+// What is shown goes: a run's own panes for good, the class's only off the page.
+function leave() {
+  const {view} = page;
+  if (view.kind === 'run') view.panes.forEach(pane => pane.dispose());
+  if (view.kind === 'compare') page.comparison.clear();
+  panesBox.hidden = false;
+  compareBox.hidden = true;
+  page.choice.enable(true);
+}
+
+// The list of runs in the header, the one shown chosen.
+function updateRunList() {
+  const runs = page.shelf.all(page.live);
+  const {view} = page;
+  listRuns(runs.map(runName), view.kind === 'run' ? runs.indexOf(view.run) : 0);
+}
+
+function livePane(name) {
+  let pane = page.livePanes.get(name);
+  if (!pane) {
+    pane = new Pane(panesBox, programOf(name), hooks);
+    page.fitting.watch(pane);
+    page.livePanes.set(name, pane);
+    startIn(page.live, pane);
   }
-  expose(panes.map(pane => ({part: pane.part, recorded: false})));
+  return pane;
 }
 
-// A run from a file, in panes of their own in place of the programs, which end.
-function showRecording(run) {
-  shown = run;
-  showPanes(run.programs.map(part => programs.find(program => program.name === part.program) ||
-                                     unknownProgram(part.program)));
-  const when = dateOf({date: run.date});
-  const origin = [run.browser && `Browser: ${run.browser}`,
-                  run.processors && plural(run.processors, 'Prozessor', 'Prozessoren')]
-                     .filter(Boolean).join(', ');
-  panes.forEach((pane, index) => pane.recorded(run.programs[index], when, origin));
-  expose(panes.map(pane => ({part: pane.part, recorded: true})));
+// A pane's program started anew as part of run, in the order of the program list.
+function startIn(run, pane) {
+  const part = new ProgramRun(pane.name, SCREEN);
+  const at = run.programs.findIndex(other => order(other.program) > order(pane.name));
+  run.programs.splice(at < 0 ? run.programs.length : at, 0, part);
+  start(pane, part);
+}
+
+function showLive() {
+  leave();
+  page.view = {kind: 'live'};
+  showPanes(page.chosen.map(livePane), false);
+  page.choice.reflect(page.chosen);
+  restartButton.textContent = restartLabel();
+  updateRunList();
+}
+
+function showRun(run) {
+  leave();
+  const panes = run.programs.map(part => new Pane(panesBox, programOf(part.program), hooks));
+  panes.forEach(pane => page.fitting.watch(pane));
+  panes.forEach((pane, index) => pane.recorded(run.programs[index], originOf(run)));
+  page.view = {kind: 'run', run, panes, chosen: run.programs.map(part => part.program)};
+  showRecordedPanes();
   restartButton.textContent = 'Zurück zu den Programmen';
+  updateRunList();
+}
+
+function showRecordedPanes() {
+  const {panes, chosen, run} = page.view;
+  showPanes(panes.filter(pane => chosen.includes(pane.name)), true);
+  page.choice.reflect(chosen, run.programs.map(part => part.program));
+}
+
+function showCompare() {
+  leave();
+  page.view = {kind: 'compare'};
+  panesBox.hidden = true;
+  compareBox.hidden = false;
+  page.choice.enable(false);
+  const preferred = page.programs.find(program => canGarble(program));
+  page.comparison.show(page.shelf.all(page.live), preferred && preferred.name);
+  updateRunList();
+}
+
+// „Anzeigen“: the programs ticked, for the run shown. The class's programs newly chosen start;
+// those no longer chosen run on, off the page, until the next start.
+function choose(names) {
+  if (page.view.kind === 'run') {
+    page.view.chosen = names;
+    showRecordedPanes();
+    return;
+  }
+  page.chosen = names;
+  const short = names.map(name => shortName({name}));
+  const search = short.length === page.programs.length ? '' : `?programs=${short.join(',')}`;
+  history.replaceState(null, '', location.pathname + search);
+  showLive();
+}
+
+// A new start of the programs chosen. The run before it stays among the page's runs.
+function restartAll() {
+  const before = page.live;
+  if (before.programs.some(part => part.analysis.origin !== null)) {
+    before.source = 'class';
+    page.shelf.add(before);
+    note(`Der Lauf davor bleibt erhalten: „Gezeigt“ zeigt ${runName(before)}, „Lauf ` +
+         'speichern“ speichert ihn dann.');
+  }
+  page.live = new Run({source: 'live'});
+  for (const [name, pane] of page.livePanes) {
+    if (page.chosen.includes(name)) {
+      startIn(page.live, pane);
+    } else {
+      stop(pane);
+      pane.dispose();
+      page.livePanes.delete(name);
+    }
+  }
+  showLive();
 }
 
 // Keys go to the programs while the panes' region, a terminal in it, or nothing in particular
@@ -94,32 +195,6 @@ function showRecording(run) {
 function forPrograms(target) {
   return target === document.body || target === document.documentElement ||
          target === panesBox || (panesBox.contains(target) && target.closest('.screen') !== null);
-}
-
-// Which programs to show, as ?programs= chooses them.
-function addChoice() {
-  const form = document.createElement('form');
-  form.className = 'choice';
-  form.append('Programme: ');
-  const chosen = chosenPrograms(programs, location.search, navigator.hardwareConcurrency);
-  for (const program of programs) {
-    const label = document.createElement('label');
-    const box = document.createElement('input');
-    box.type = 'checkbox';
-    box.value = shortName(program);
-    box.checked = chosen.includes(program);
-    label.append(box, ' ' + box.value);
-    form.append(label, ' ');
-  }
-  const show = document.createElement('button');
-  show.textContent = 'Anzeigen';
-  form.append(show);
-  form.addEventListener('submit', event => {
-    event.preventDefault();
-    const names = [...form.querySelectorAll('input:checked')].map(box => box.value);
-    location.search = names.length ? '?programs=' + names.join(',') : '';
-  });
-  document.querySelector('header .controls').append(form);
 }
 
 function listen() {
@@ -138,26 +213,43 @@ function listen() {
     event.target.value = '';
   });
   restartButton.addEventListener('click', () => {
-    // After a recording, the programs come back as the page starts them.
-    if (shown.recorded) {
-      location.reload();
+    if (page.view.kind !== 'live') {
+      showLive();
       return;
     }
-    startAll();
+    restartAll();
     // The next key is for the programs just restarted.
     panesBox.focus({preventScroll: true});
   });
 }
 
+// One run opened is shown; several are compared.
+function opened(runs) {
+  runs.forEach(run => page.shelf.add(run));
+  if (runs.length === 1) {
+    showRun(runs[0]);
+  } else {
+    showCompare();
+  }
+}
+
 function addControls() {
-  addChoice();
   const header = document.querySelector('header');
+  page.choice = new Choice(header.querySelector('.controls'), page.programs, choose);
   header.append(legend());
   const box = document.createElement('span');
   box.className = 'runs';
   // Beside the key to the timelines' marks, where the header has room left on wide screens.
   header.querySelector('.legends').append(box);
-  addRunControls(box, header, {save: () => shown, opened: showRecording});
+  const shownRun = () => (page.view.kind === 'run' ? page.view.run : page.live);
+  addRunControls(box, header, {
+    save: shownRun, opened, compare: showCompare,
+    choose: index => {
+      const run = page.shelf.all(page.live)[index];
+      if (run === page.live) showLive(); else showRun(run);
+    },
+  });
+  page.comparison = new Comparison(compareBox);
 }
 
 async function main() {
@@ -170,7 +262,7 @@ async function main() {
   }
   try {
     if (!SCREEN) throw new Error('screen.json is missing or unreadable');
-    programs = await loadPrograms();
+    page.programs = await loadPrograms();
   } catch (error) {
     reportError(String(error));
     showNotice('noprograms');
@@ -179,10 +271,11 @@ async function main() {
   hostPrograms({error: reportError});
   addControls();
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
-  fitting = keepFitted(panesBox, () => panes);
-  showPanes(chosenPrograms(programs, location.search, navigator.hardwareConcurrency));
-  startAll();
-  restartButton.textContent = restartLabel();
+  page.fitting = keepFitted(panesBox, () => page.shown);
+  page.live = new Run({source: 'live'});
+  page.chosen = chosenPrograms(page.programs, location.search, navigator.hardwareConcurrency)
+                    .map(program => program.name);
+  showLive();
   listen();
 }
 

@@ -164,24 +164,31 @@ export class Pane {
     this.tail = seen.slice(-TAIL);
   }
 
-  // A part of a run opened from a file: its program's output as it ended, with its timeline,
-  // its count and its step view.
-  recorded(part, when, origin) {
+  // A part of a run opened from a file or kept from before: its program's output as it ended,
+  // with its timeline, its count and its step view. said: where the run comes from.
+  recorded(part, said) {
     this.part = part;
     this.say.replaceChildren();
     this.term.reset();
     this.box.classList.add('recorded');
-    this.box.setAttribute('aria-label', `${this.name}, Aufnahme vom ${when}`);
+    this.box.setAttribute('aria-label', `${this.name}, ${said}`);
     for (const {text, thread} of part.prints) this.term.write(paint(text, thread));
     this.timeline.show(part);
     this.phase = 'recorded';
     this.box.dataset.phase = 'recorded';
-    this.setState(`Aufnahme vom ${when}${origin ? ` (${origin})` : ''}`);
-    this.announce(`Aufnahme vom ${when} geöffnet, ${this.countText()}`);
+    this.setState(said);
+    this.announce(`${said} geöffnet, ${this.countText()}`);
   }
 
-  remove() {
+  // Off the page, to come back with its run as it has grown meanwhile.
+  detach() {
     this.timeline.shrink();
     this.box.remove();
+  }
+
+  // Gone for good, with its terminal.
+  dispose() {
+    this.detach();
+    this.term.dispose();
   }
 }

@@ -1,6 +1,7 @@
-// „Lauf speichern“, „Lauf öffnen“ (or files dropped on the page) and „Beispiel-Lauf öffnen“:
-// the run as a file, to the disk and back. What a file holds reaches the page as the page's
-// model of a run (runs.js reads it); what is wrong with a file, the page says.
+// „Lauf speichern“, „Lauf öffnen“ (or files dropped on the page), „Beispiel-Lauf öffnen“,
+// „Läufe vergleichen“ and the choice of the run shown: the run as a file, to the disk and back.
+// What a file holds reaches the page as the page's model of a run (runs.js reads it); what is
+// wrong with a file, the page says, naming the file.
 import * as runs from './runs.js';
 import {SCREEN} from './screen.js';
 
@@ -10,11 +11,22 @@ const EXAMPLE = 'beispiel-lauf.json';
 const LINK_MS = 60000;
 
 let message = null;
+let runList = null;
 
-// What the page says of a file it did not open; the page stays as it was.
-export function refuse(text) {
-  message.textContent = text;
-  message.hidden = false;
+// What the page says of the files it did not open, a line each; the page stays as it was.
+function refuse(texts) {
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'close';
+  close.textContent = 'Schließen';
+  close.addEventListener('click', () => { message.hidden = true; });
+  message.replaceChildren(...texts.map(text => {
+    const line = document.createElement('span');
+    line.className = 'refusal';
+    line.textContent = text;
+    return line;
+  }), close);
+  message.hidden = !texts.length;
 }
 
 // The version of the site, which a saved file names, or '' for a site without its list.
@@ -49,8 +61,9 @@ export function readRun(text, bytes, origin) {
 }
 
 async function readFile(file) {
-  if (file.size > runs.MOST_BYTES) return runs.read('', file.size, SCREEN);
-  return readRun(await file.text(), file.size, {source: 'file', name: file.name});
+  const read = file.size > runs.MOST_BYTES ? runs.read('', file.size, SCREEN) :
+      readRun(await file.text(), file.size, {source: 'file', name: file.name});
+  return read.error ? {error: `${file.name}: ${read.error}`} : read;
 }
 
 async function readExample() {
@@ -74,35 +87,65 @@ function button(box, label, className, action) {
   return control;
 }
 
-// The controls, in box; hooks.save() is the run to save, hooks.opened(run) takes a run read.
+// A word on what the page did with the runs, for a while (NOTE_MS).
+const NOTE_MS = 10000;
+let noteTimer = null;
+export function note(text) {
+  const box = document.getElementById('run-note');
+  box.textContent = text;
+  box.hidden = false;
+  clearTimeout(noteTimer);
+  noteTimer = setTimeout(() => { box.hidden = true; }, NOTE_MS);
+}
+
+// The runs the page holds, by name, and the one shown.
+export function listRuns(names, shown) {
+  runList.replaceChildren(...names.map((name, index) => new Option(name, String(index))));
+  runList.value = String(shown);
+  runList.parentElement.hidden = names.length < 2;
+}
+
+// The controls, in box. hooks: save() the run to save, opened(runs) takes the runs read,
+// compare() shows them side by side, choose(index) shows one of listRuns' runs.
 export function addRunControls(box, header, hooks) {
-  const opened = async reading => {
-    const {run, error} = await reading;
-    if (error) {
-      refuse(error);
-      return;
-    }
-    message.hidden = true;
-    hooks.opened(run);
+  const opened = async readings => {
+    const read = await Promise.all(readings);
+    refuse(read.filter(({error}) => error).map(({error}) => error));
+    const accepted = read.filter(({run}) => run).map(({run}) => run);
+    if (accepted.length) hooks.opened(accepted);
   };
+  const openFiles = files => opened([...files].map(readFile));
   const picker = document.createElement('input');
   picker.type = 'file';
   picker.accept = '.json,application/json';
+  picker.multiple = true;
   picker.hidden = true;
   picker.addEventListener('change', () => {
-    if (picker.files.length) opened(readFile(picker.files[0]));
+    if (picker.files.length) openFiles(picker.files);
     picker.value = '';
   });
   button(box, 'Lauf speichern', 'save', () => save(hooks.save()));
   button(box, 'Lauf öffnen', 'open', () => picker.click());
-  button(box, 'Beispiel-Lauf öffnen', 'example', () => opened(readExample()));
-  box.append(picker);
+  button(box, 'Beispiel-Lauf öffnen', 'example', () => opened([readExample()]));
+  button(box, 'Läufe vergleichen', 'compare', () => hooks.compare());
+  const label = document.createElement('label');
+  label.className = 'shown-run';
+  label.hidden = true;
+  runList = document.createElement('select');
+  runList.addEventListener('change', () => hooks.choose(Number(runList.value)));
+  label.append('Gezeigt: ', runList);
+  box.append(label, picker);
   message = document.createElement('p');
   message.id = 'run-message';
   message.className = 'run-message';
   message.setAttribute('role', 'alert');
   message.hidden = true;
-  header.append(message);
+  const said = document.createElement('p');
+  said.id = 'run-note';
+  said.className = 'run-note';
+  said.setAttribute('role', 'status');
+  said.hidden = true;
+  header.append(message, said);
   window.addEventListener('dragover', event => {
     if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
       event.preventDefault();
@@ -111,6 +154,6 @@ export function addRunControls(box, header, hooks) {
   window.addEventListener('drop', event => {
     if (!event.dataTransfer || !event.dataTransfer.files.length) return;
     event.preventDefault();
-    opened(readFile(event.dataTransfer.files[0]));
+    openFiles(event.dataTransfer.files);
   });
 }

@@ -31,6 +31,7 @@ import urllib.request
 
 from alarms_testing.programs import first, programs
 from alarms_testing.web import serve
+from runs_test import check_kept
 from steps_test import rendered
 from web_test import Failure, check_first_run, plain_copy
 
@@ -42,6 +43,9 @@ MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 with open(os.path.join(HERE, 'screens.js')) as f:
     SCREENS = f.read()
 READ_SCREENS = SCREENS + '\nreturn JSON.stringify(readScreens());'
+with open(os.path.join(HERE, 'panes.js')) as f:
+    PANES = f.read()
+READ_PANES = PANES + '\nreturn JSON.stringify(readPanes());'
 
 
 def shows_and_reads(text):
@@ -214,6 +218,7 @@ def first_run(driver, url):
         'return JSON.stringify(window.alarmPanes.map(entry => entry.exit));')
     result['steps'] = driver.run(STEPS.replace('PROGRAM', json.dumps(
         first(driver='threaded', display_lock=False)['name'])))
+    result['kept'] = keep_the_run(driver)
     result['endKeyAt'] = time.time() * 1000
     driver.key('x')
     state = wait(driver, 'end', lambda state: all(state['ended']), 10)
@@ -221,6 +226,37 @@ def first_run(driver, url):
         raise Failure(f'isolated: {state["isolated"]}, errors in the page: {state["errors"]}')
     result['first'] = driver.run('return JSON.stringify(window.alarmPanes);')
     return result
+
+
+def keep_the_run(driver):
+    """The choice of programs changed twice, the example opened and closed, as runs.js does;
+    each pane read as the page draws it, once two readings agree."""
+    def steady():
+        before = None
+        for _ in range(100):
+            now = driver.run(READ_PANES)
+            if now == before:
+                return now
+            before = now
+            time.sleep(0.2)
+        raise Failure('the panes did not settle')
+    driver.run('window.runsTestLoad = "first"; return "null";')
+    kept = {'first': steady()}
+    names = [pane['name'] for pane in kept['first']]
+    for what, chosen in [('fewer', names[1:3]), ('other', [names[0], names[3]]), ('all', names)]:
+        driver.run(PANES + f'\nshowPrograms({json.dumps(chosen)}); return "null";')
+        kept[what] = steady()
+    driver.run('document.querySelector("header .runs .example").click(); return "null";')
+    deadline = time.monotonic() + 10
+    while not driver.run('return JSON.stringify(document.querySelector("#panes .pane.recorded") '
+                         '!== null);') and time.monotonic() < deadline:
+        time.sleep(0.1)
+    kept['example'] = steady()
+    driver.run('document.getElementById("restart").click(); '
+               'document.getElementById("panes").focus(); return "null";')
+    kept['back'] = steady()
+    kept['sameLoad'] = driver.run('return JSON.stringify(window.runsTestLoad === "first");')
+    return kept
 
 
 # The threaded pane's step view, opened from a garbled screen (or its first mark), stepped
@@ -303,6 +339,9 @@ def main():
                     result = first_run(driver, address)
                     check_first_run(result, slow_start=True)
                     check_steps(result['steps'])
+                    check_kept(result['kept'])
+                    print('ok the run kept through two choices of programs and the example, '
+                          'without a reload', flush=True)
                     print(f'ok web page, WebKitGTK {version}, {what} '
                           f'({time.monotonic() - begun:.1f} s)', flush=True)
                 except Failure as failure:
