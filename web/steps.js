@@ -121,44 +121,55 @@ function showCaption(pieces) {
 // bell rang.
 function showScreen(current, step) {
   const screen = view.querySelector('.screen');
-  const rows = [];
+  const nodes = [];
   const bells = new Set(current.bells.map(bell => `${bell.row},${bell.col}`));
   for (const [row, cells] of current.cells.entries()) {
     const line = document.createElement('div');
     line.className = 'row';
+    const written = cells.findLastIndex(cell => cell !== null);
     const cursorHere = current.cursor.row === row ? current.cursor.col : -1;
-    const end = Math.max(cells.findLastIndex(cell => cell !== null), cursorHere,
-                         ...[...bells].filter(key => key.startsWith(`${row},`))
-                                      .map(key => Number(key.split(',')[1])));
+    const marked = [...bells].filter(key => key.startsWith(`${row},`))
+                             .map(key => Number(key.split(',')[1]));
+    const end = Math.max(written, cursorHere, ...marked);
     let piece = null;
     let key = null;
     for (let col = 0; col <= end; col++) {
       const cell = cells[col];
-      const alone = col === cursorHere || bells.has(`${row},${col}`);
-      const cellKey = alone ? `alone ${col}` : cell ? `step ${cell.step}` : 'blank';
-      if (!piece || cellKey !== key || alone) {
+      const bell = bells.has(`${row},${col}`);
+      const alone = col === cursorHere || bell;
+      const cellKey = cell ? `step ${cell.step}` : 'blank';
+      if (!piece || cellKey !== key || alone || piece.alone) {
         piece = document.createElement('span');
+        piece.alone = alone;
         if (cell) {
           piece.style.color = colourOf(cell.thread);
+          piece.title = threadName(cell.thread);
           if (cell.step === step && !current.cleared) piece.classList.add('newest');
         }
         if (col === cursorHere) {
           piece.classList.add('cursor');
           piece.style.setProperty('--cursor', colourOf(current.movedBy));
         }
-        if (bells.has(`${row},${col}`)) piece.classList.add('bell');
+        if (bell) piece.classList.add('bell');
+        // Past the end of the line's text the cursor and a bell take a cell's room without a
+        // character, so the line's text is the terminal's.
+        if (col > written) piece.classList.add('empty');
         line.append(piece);
         key = cellKey;
       }
-      piece.textContent += cell ? cell.char : ' ';
+      if (col <= written) piece.textContent += cell ? cell.char : ' ';
     }
-    rows.push(line);
+    // Between the lines a line break, so the screen's text reads as the terminal's lines.
+    if (row > 0) nodes.push('\n');
+    nodes.push(line);
   }
-  screen.replaceChildren(...rows);
+  screen.replaceChildren(...nodes);
   screen.classList.toggle('cleared', Boolean(current.cleared));
-  // For the tests: how much of the pane's output stood on the screen by now, and the cursor.
-  screen.dataset.upto = current.end;
+  // For the tests: how much of the pane's output stands on the screen (where a clear ended it,
+  // what it found), the cursor's cell, and whether the screen shown is the cleared one.
+  screen.dataset.upto = current.cleared ? current.end - SCREEN.clear.length : current.end;
   screen.dataset.cursor = `${current.cursor.row},${current.cursor.col}`;
+  screen.dataset.cleared = String(Boolean(current.cleared));
 }
 
 function showKey() {
@@ -177,10 +188,9 @@ function showKey() {
 function showTitle() {
   const screen = run.screens[run.index];
   const at = moment(screen.at - run.origin);
-  view.querySelector('h2').textContent =
-      `Schrittansicht: ${run.name}, Bildschirm ${number(run.index + 1)} von ` +
-      `${number(run.screens.length)}, ab ${at.text}` +
-      (screen.garbled ? ' (vermischter Bildschirm)' : '');
+  view.querySelector('h2').textContent = `Schrittansicht: ${run.name}, Bildschirm ab ${at.text}` +
+                                         (screen.garbled ? ' (vermischter Bildschirm)' : '');
+  view.querySelector('h2').dataset.screen = run.index;
 }
 
 function load(index, step) {

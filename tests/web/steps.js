@@ -6,11 +6,64 @@
 // SESSION: url, browser, executable, out, and shots (a folder for the step view's pictures).
 
 const fs = require('fs');
+const path = require('path');
 const shared = require('./browser');
 
 const {earlyInSecond, allPanesHave, steady, saveRun} = shared;
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const SIZES = [[1024, 768], [1366, 768], [1920, 1080]];
+const READ = fs.readFileSync(path.join(__dirname, 'steps_read.js'), 'utf8');
+const FIXTURE = fs.readFileSync(path.join(__dirname, 'steps_fixture.json'), 'utf8');
+
+// Every mark's screen of the first pane, read as steps_read.js reads it.
+const readMarks = page => page.evaluate(`(() => {${READ}\nreturn readMarks(0);})()`);
+
+// The four steps of the fixture the pictures show: the clear that ends a line half drawn, with
+// its reason; a thread going on with its redraw at column 0 after another thread's CR; the
+// reason of that screen; the bell.
+const SHOTS = [['zeile-halb', '.garble', 0, 'Vermischt'],
+               ['spalte-1', '.garble', 1, 'Spalte 1, wohin'],
+               ['grund', '.garble', 1, 'Vermischt'],
+               ['klingelzeichen', '.bell', 0, 'Klingelzeichen']];
+
+function showStep(selector, index, words) {
+  document.querySelectorAll(`.timeline ${selector}`)[index]
+      .dispatchEvent(new MouseEvent('click', {bubbles: true}));
+  const view = document.querySelector('dialog.steps');
+  for (let n = 0; n < 100 && !view.querySelector('.caption').dataset.text.includes(words); n++) {
+    view.querySelector('[data-go="next"]').click();
+  }
+  return view.querySelector('.caption').dataset.text;
+}
+
+// The example run and the fixture, opened as a class opens them, every mark's screen read; the
+// fixture's four steps measured and pictured at 1024x768 and 1920x1080.
+async function recorded(page, result) {
+  await page.click('header .runs .example');
+  await page.waitForFunction(() => window.alarmPanes.length === 1 && window.alarmPanes[0].recorded &&
+                                   document.querySelector('.timeline .garble'), {timeout: 20000});
+  await steady(page, () => document.querySelectorAll('.timeline .garble').length);
+  result.example = await readMarks(page);
+  const dropped = await drop(page, FIXTURE, 'steps_fixture.json');
+  if (dropped.message) throw new Error(`the fixture was refused: ${dropped.message}`);
+  await steady(page, () => document.querySelectorAll('.timeline .garble').length);
+  result.fixture = await readMarks(page);
+  result.shots = [];
+  for (const [width, height] of [[1024, 768], [1920, 1080]]) {
+    await page.setViewport({width, height});
+    for (const [number, [name, selector, index, words]] of SHOTS.entries()) {
+      const caption = await page.evaluate(showStep, selector, index, words);
+      const shot = {name, caption, ...await steady(page, measure)};
+      if (session.shots) {
+        shot.path = `${session.shots}/steps-${width}x${height}-${number + 1}-${name}.png`;
+        await page.screenshot({path: shot.path});
+      }
+      result.shots.push(shot);
+      await page.click('dialog.steps .close');
+    }
+  }
+  await page.setViewport({width: 1024, height: 768});
+}
 
 // What the step view shows now.
 function readView() {
@@ -18,8 +71,10 @@ function readView() {
   if (!view || !view.open) return {open: false};
   const screen = view.querySelector('.screen');
   return {open: true, title: view.querySelector('h2').textContent,
-          caption: view.querySelector('.caption').textContent, text: screen.textContent,
-          upto: Number(screen.dataset.upto), newest: screen.querySelectorAll('.newest').length,
+          caption: view.querySelector('.caption').dataset.text,
+          spoken: view.querySelector('.caption').textContent, text: screen.textContent,
+          upto: Number(screen.dataset.upto), cleared: screen.dataset.cleared === 'true',
+          newest: screen.querySelectorAll('.newest').length,
           threads: [...screen.querySelectorAll('span')].map(span => span.title),
           play: view.querySelector('.play').textContent,
           focusInside: view.contains(document.activeElement)};
@@ -248,6 +303,7 @@ async function main() {
     result.heard = await page.evaluate(() => window.liveText);
     result.log = await page.evaluate(() => window.alarmPanes[0].log);
     await saveAndOpen(page, result);
+    await recorded(page, result);
 
     // The timelines in their panes and enlarged, at each size.
     await page.goto(session.url, {waitUntil: 'load'});

@@ -23,6 +23,7 @@ import time
 import pyte
 
 from alarms_testing.programs import programs
+from alarms_testing.screen import CLEAR as CLEAR_BYTES
 from alarms_testing.terminal import Failure
 from alarms_testing.web import drive, serve
 
@@ -31,17 +32,109 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 COLS, ROWS = 62, 7
 # The least text, in px: the step view's screen, and the timelines' labels with every pane
 # (enlarged, where a pane leaves too little room).
-STEP_FONT = {1024: 24, 1920: 32}
+STEP_FONT = {1024: 25, 1920: 49}
 TIMELINE_FONT = {1024: 12, 1366: 12, 1920: 16}
-CAPTION = re.compile(r'Schritt (\d+) von (\d+): (Hauptthread|Thread (\d) \(Alarm (\d)\)) '
-                     r'(löscht den Bildschirm|schreibt .+) \((bei \d+,\d{3} s|\+\d+(,\d+)? ms)\)')
+CLEAR = CLEAR_BYTES.decode()
+# A step's caption: its number, the thread, what it did, the times; on the last step of a
+# garbled screen, why it counts.
+TIME = r'(< 0,01 ms|\d{2,3} µs|\d+,\d\d ms|[\d.]+,\d{3} s)'
+CAPTION = re.compile(r'Schritt ([\d.]+) von ([\d.]+): (Hauptthread|Thread (\d) \(Alarm (\d)\)) '
+                     r'(löscht den Bildschirm und setzt den Cursor nach links oben|schreibt .+) '
+                     rf'\((bei -?[\d.]+,\d{{3}} s|{TIME} später(; {TIME} nach dem Löschen)?)\)'
+                     r'( Vermischt.+)?')
+
+
+def terminal(output):
+    """A terminal after the output, as the page's turns LF into CR LF."""
+    screen = pyte.Screen(COLS, ROWS)
+    pyte.ByteStream(screen).feed(output.encode().replace(b'\n', b'\r\n'))
+    return screen
 
 
 def rendered(output):
     """What a terminal shows of the output, its rows without trailing blanks."""
-    screen = pyte.Screen(COLS, ROWS)
-    pyte.ByteStream(screen).feed(output.encode().replace(b'\n', b'\r\n'))
-    return [row.rstrip() for row in screen.display]
+    return [row.rstrip() for row in terminal(output).display]
+
+
+def quoted(text):
+    """A print's text as a caption quotes it: the spaces at its ends as ␣."""
+    inner = text.strip(' ')
+    if not inner:
+        return '␣' * len(text)
+    lead = len(text) - len(text.lstrip(' '))
+    trail = len(text) - len(text.rstrip(' '))
+    return '␣' * lead + inner + '␣' * trail
+
+
+def check_screen(name, steps, output, garbled):
+    """One screen read step by step: each step's screen and cursor against a terminal fed the
+    output so far, its caption's form, words and times; a garbled screen ends on the clear that
+    ended it, dimmed, with the reason."""
+    where = f'{name}, {steps[0]["title"]!r}'
+    if len(steps) < 2 and garbled:
+        raise Failure(f'{where}: a garbled screen of {len(steps)} step: {steps[0]["caption"]!r}')
+    for number, step in enumerate(steps, 1):
+        said = f'{where}, step {number} ({step["caption"]!r})'
+        caption = CAPTION.fullmatch(step['caption'])
+        if not caption or (int(caption[1]), int(caption[2])) != (number, len(steps)):
+            raise Failure(f'{said}: not a caption of step {number} of {len(steps)}')
+        if caption[4] and int(caption[4]) != int(caption[5]) + 1:
+            raise Failure(f'{said}: {caption[3]} is not the thread of its alarm')
+        if step['cleared']:
+            text = CLEAR
+        elif number == 1:
+            text = output[:step['upto']] if step['screen'] == 0 else CLEAR
+        else:
+            text = output[steps[number - 2]['upto']:step['upto']]
+        step['print'] = text
+        if number == 1 and step['screen'] > 0 and not output[:step['upto']].endswith(CLEAR):
+            raise Failure(f'{said}: the screen does not begin with its clear')
+        want_rows = rendered(output[:step['upto']])
+        if [row.rstrip() for row in step['rows']] != want_rows:
+            raise Failure(f'{said} shows\n' + '\n'.join(f'  |{row}' for row in step['rows']) +
+                          '\na terminal shows\n' + '\n'.join(f'  |{row}' for row in want_rows))
+        if step['text'] != '\n'.join(step['rows']):
+            raise Failure(f'{said}: the screen\'s text is not its lines: {step["text"]!r}')
+        after = terminal(output[:step['upto']] + (CLEAR if step['cleared'] else ''))
+        want = [after.cursor.y, after.cursor.x]
+        if step['cursor'] != want or step['drawn'] != [[want[0], min(want[1], COLS - 1)]]:
+            raise Failure(f'{said}: the cursor at {step["cursor"]}, drawn at {step["drawn"]}; a '
+                          f'terminal has it at {want}')
+        words = [(CLEAR in text, 'löscht den Bildschirm'),
+                 ('\r' in text, '\\r: zurück an den Zeilenanfang'),
+                 ('\n' in text, '\\n: eine Zeile tiefer' if '\n\n' not in text else 'Zeilen tiefer'),
+                 ('\x07' in text, 'schreibt ein Klingelzeichen (★ in Zeile')]
+        words += [(True, f'„{quoted(part)}“') for part in re.split(r'[\n\r\x07]+', text)
+                  if part and CLEAR not in text]
+        for present, word in words:
+            if present and word not in step['caption']:
+                raise Failure(f'{said}: it says nothing of {word!r} for the print {text!r}')
+        # Each space takes its room on the screen, and those at a quote's ends are named for a
+        # screen reader, which says nothing for a space.
+        for quote in step['quotes']:
+            if quote['whiteSpace'] not in ('pre', 'pre-wrap', 'break-spaces'):
+                raise Failure(f'{said}: the quote {quote["text"]!r} runs its spaces together '
+                              f'(white-space: {quote["whiteSpace"]})')
+            if quote['lines'] == 1 and not 0.55 <= quote['em'] / len(quote['text']) <= 0.65:
+                raise Failure(f'{said}: the quote {quote["text"]!r} is {quote["em"]:.2f} em '
+                              f'wide, not {len(quote["text"])} characters of a monospace font')
+            if quote['text'].startswith('␣') and 'Leerzeichen, dann' not in step['spoken']:
+                raise Failure(f'{said}: a screen reader hears {step["spoken"]!r}')
+        if '\x07' in text and [after.cursor.y, min(after.cursor.x, COLS - 1)] not in step['bells']:
+            raise Failure(f'{said}: no ★ at the cursor, bells at {step["bells"]}')
+        if re.search(r'\+|(?<![\d,])0(,0+)? (ms|µs)', step['caption']):
+            raise Failure(f'{said}: a time of 0')
+        thread = caption[3]
+        if not step['swatches'] or step['swatches'][0] != step['keyColours'].get(thread):
+            raise Failure(f'{said}: the swatch {step["swatches"][:1]} before {thread}, the key '
+                          f'has {step["keyColours"]}')
+        last = number == len(steps)
+        reason = caption[11]
+        if bool(reason) != (last and garbled) or step['cleared'] != (last and garbled):
+            raise Failure(f'{said}: the reason {reason!r} and the screen cleared '
+                          f'{step["cleared"]} on step {number} of {len(steps)}, garbled {garbled}')
+        if not step['describedBy']:
+            raise Failure(f'{said}: the view is not described by its caption')
 
 
 def check_steps(result):
@@ -53,8 +146,9 @@ def check_steps(result):
                       f'{total} steps: {steps[:2]}')
     for number, step in enumerate(steps, 1):
         caption = CAPTION.fullmatch(step['caption'])
+        clears = caption and caption[6].startswith('löscht')
         if (not caption or (int(caption[1]), int(caption[2])) != (number, total) or
-                (number == 1) != (caption[6] == 'löscht den Bildschirm')):
+                (number == 1 and not clears) or (clears and 1 < number < total)):
             raise Failure(f'step {number} of {total} says {step["caption"]!r}')
         if caption[4] and int(caption[4]) != int(caption[5]) + 1:
             raise Failure(f'step {number}: {caption[3]} is not the thread of its alarm')
@@ -64,7 +158,7 @@ def check_steps(result):
             raise Failure(f'step {number} of {total} ({step["caption"]!r}) shows\n' +
                           '\n'.join(f'  |{row}' for row in got) + '\na terminal shows\n' +
                           '\n'.join(f'  |{row}' for row in want))
-        if number > 1 and step['upto'] <= steps[number - 2]['upto']:
+        if number > 1 and step['upto'] <= steps[number - 2]['upto'] and not step['cleared']:
             raise Failure(f'step {number} shows no print after step {number - 1}')
     # The last step ends where the screen was cleared again.
     if not output[steps[-1]['upto']:].startswith('\x1b[H\x1b[2J'):
@@ -83,9 +177,9 @@ def check_steps(result):
     # Each step's caption once as it is shown: forward, the moves, played from the start to
     # the end, and the step the view opens at from a mark by the keyboard.
     heard = [text for region, text in result['heard'] if 'caption' in region]
-    shown = ([step['caption'] for step in steps] +
-             [result[how]['caption'] for how in ['back', 'backKey', 'last', 'first']] +
-             [step['caption'] for step in steps[1:]])
+    shown = ([step['spoken'] for step in steps] +
+             [result[how]['spoken'] for how in ['back', 'backKey', 'last', 'first']] +
+             [step['spoken'] for step in steps[1:]])
     if heard[:len(shown)] != shown or len(heard) != len(shown) + 1:
         raise Failure(f'a screen reader heard {len(heard)} captions, expected {len(shown) + 1}, '
                       f'each step once: {heard[:12]}')
@@ -100,6 +194,80 @@ def check_steps(result):
                for step in steps}
     print(f'ok step view ({result["opened"]}): {total} steps, threads {sorted(threads)}, each '
           f'screen as a terminal shows it')
+
+
+def check_recorded(name, got):
+    """Every mark's screen of a recorded run, and the ways from screen to screen."""
+    output = got['output']
+    screens = {}
+    for kind in ['garbled', 'bells']:
+        for steps in got[kind]:
+            garbled = steps[0]['title'].endswith('(vermischter Bildschirm)')
+            if kind == 'garbled' and not garbled:
+                raise Failure(f'{name}: a garbled band opens {steps[0]["title"]!r}')
+            check_screen(name, steps, output, garbled)
+            screens[steps[0]['screen']] = steps
+    garbled = sorted({steps[0]['screen'] for steps in got['garbled']})
+    walk = got['walk']
+    want = (garbled, garbled[-1], garbled[-2::-1], garbled[1:2] + garbled[:1] if
+            len(garbled) > 1 else garbled[:1] * 2, 1)
+    if (walk['forward'], walk['pastLast'], walk['backward'], walk['buttons'],
+            walk['step']) != want:
+        raise Failure(f'{name}: n went through the screens {walk["forward"]} (then '
+                      f'{walk["pastLast"]}), p back through {walk["backward"]}, the buttons to '
+                      f'{walk["buttons"]}; the garbled screens are {garbled}')
+    back = got['back']
+    before = back['to']
+    own = before['total'] - (1 if before['title'].endswith('(vermischter Bildschirm)') else 0)
+    if before['screen'] != back['from']['screen'] - 1 or before['number'] != own:
+        raise Failure(f'{name}: "Zurück" from {back["from"]["caption"]!r} went to screen '
+                      f'{before["screen"]}, {before["caption"]!r}')
+    steps = sum(len(steps) for steps in screens.values())
+    print(f'ok {name}: {len(garbled)} garbled screens of {min(len(s) for s in got["garbled"])} '
+          f'steps or more, each with its reason; {len(screens)} screens, {steps} steps, each '
+          f'screen and cursor as a terminal has them; n, p and "Zurück" across the run')
+    return screens
+
+
+def check_fixture(screens):
+    """The fixture's cases, each said as it happened."""
+    said = {}
+    for index, steps in screens.items():
+        for step in steps:
+            said.setdefault((index, step['print']), []).append(step['caption'])
+    HEAD1 = '\n\r       [Idx:1]   Zeit:  1  [Weckzeiten:'
+    cases = [
+        ((3, CLEAR), 'Vermischt, denn Thread 2 (Alarm 1) löschte den Bildschirm, bevor die Zeile '
+                     'von Thread 3 (Alarm 2) ganz war.'),
+        ((4, '   5'), 'Thread 3 (Alarm 2) schreibt „␣␣␣5“ ab Zeile 2, Spalte 1, wohin „\\r“ von '
+                      'Thread 2 (Alarm 1) den Cursor gesetzt hatte – er setzt seine '
+                      'Neuzeichnung fort, die er vor dem Löschen begann'),
+        ((4, '  10'), 'Thread 2 (Alarm 1) schreibt „␣␣10“ (< 0,01 ms später;'),
+        ((4, HEAD1), 'Thread 2 (Alarm 1) schreibt \\n: eine Zeile tiefer an den Zeilenanfang, '
+                     'dann \\r: zurück an den Zeilenanfang, dann '
+                     '„␣␣␣␣␣␣␣[Idx:1]   Zeit:  1  [Weckzeiten:“'),
+        ((4, CLEAR), 'Vermischt, denn Thread 2 (Alarm 1) und Thread 3 (Alarm 2) schrieben in '
+                     'dieselbe Zeile (Zeile 2).'),
+        ((5, '\x07'), 'Thread 4 (Alarm 3) schreibt ein Klingelzeichen (★ in Zeile 2, Spalte 1, '
+                      'wo der Cursor stand)'),
+    ]
+    for key, words in cases:
+        if not any(words in caption for caption in said.get(key, [])):
+            raise Failure(f'the fixture\'s screen {key[0]}, print {key[1]!r}: no caption says '
+                          f'{words!r}; they say {said.get(key)}')
+    print(f'ok the fixture: {len(cases)} cases each said as it happened')
+
+
+def check_shots(result):
+    for shot in result['shots']:
+        least = STEP_FONT[shot['width']]
+        steps = shot['steps']
+        if steps['font'] < least or steps['cut'] or not steps['inside']:
+            raise Failure(f'{shot["name"]} at {shot["width"]}x{shot["height"]}: the screen at '
+                          f'{steps["font"]} px (at least {least}), cut {steps["cut"]}, inside '
+                          f'the window {steps["inside"]}')
+        print(f'ok {shot["width"]}x{shot["height"]} {shot["name"]}: {shot.get("path", "-")}: '
+              f'{shot["caption"]}')
 
 
 def check_sizes(result):
@@ -204,6 +372,9 @@ def main():
         check_steps(result)
         check_files(result)
         check_sizes(result)
+        check_recorded('the example run', result['example'])
+        check_fixture(check_recorded('the fixture', result['fixture']))
+        check_shots(result)
     except (Failure, subprocess.SubprocessError, KeyError) as failure:
         print(f'FAIL web steps {kind}: {failure!r}' if isinstance(failure, KeyError) else
               f'FAIL web steps {kind}: {failure}')
