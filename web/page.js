@@ -83,7 +83,11 @@ function showPanes(panes, recorded) {
 // What is shown goes: a run's own panes for good, the class's only off the page.
 function leave() {
   const {view} = page;
-  if (view.kind === 'run') view.panes.forEach(pane => pane.dispose());
+  if (view.kind === 'run') {
+    view.panes.forEach(pane => pane.dispose());
+    // Nor are they laid out again, their terminals gone.
+    page.shown = page.shown.filter(pane => !view.panes.includes(pane));
+  }
   if (view.kind === 'compare') page.comparison.clear();
   panesBox.hidden = false;
   compareBox.hidden = true;

@@ -16,20 +16,25 @@ const WALK = fs.readFileSync(path.join(__dirname, 'audit_walk.js'), 'utf8');
 const STATE_SECONDS = 60;
 
 async function main() {
-  const result = {errors: [], states: []};
+  // The page's errors by the state they came in, which audit_test.py reports with its findings.
+  const result = {errors: [], states: [], pageErrors: []};
+  const failed = text => result.pageErrors.push(
+      `${text} (${result.states.length < plan.length ? `at „${plan[result.states.length].name}“` :
+                  'after the walk'})`);
+  let plan = [];
   const browser = await shared.launch(session.browser, session.executable,
                                       {width: 1366, height: 768});
   try {
     const page = await browser.newPage();
-    page.on('pageerror', error => result.errors.push(String(error)));
+    page.on('pageerror', error => failed(String(error)));
     page.on('console', message => {
-      if (message.type() === 'error') result.errors.push('console: ' + message.text());
+      if (message.type() === 'error') failed('console: ' + message.text());
     });
     await page.goto(session.url, {waitUntil: 'load'});
     await page.evaluate(`${AXE}\n${WALK}`);
     result.axe = await page.evaluate(() => window.auditWalk.version());
     result.browser = await browser.version();
-    const plan = await page.evaluate(() => window.auditWalk.plan());
+    plan = await page.evaluate(() => window.auditWalk.plan());
     // A state not reached ends the walk; what the states before it showed still counts.
     try {
       for (const [index, step] of plan.entries()) {
@@ -47,7 +52,7 @@ async function main() {
     } catch (error) {
       result.stuck = error.message;
     }
-    result.errors.push(...await page.evaluate(() => window.alarmErrors || []));
+    for (const error of await page.evaluate(() => window.alarmErrors || [])) failed(error);
   } finally {
     await browser.close();
     fs.writeFileSync(session.out, JSON.stringify(result));

@@ -6,7 +6,7 @@ usage: audit_test.py --site FOLDER --node-modules FOLDER --browser NAME=PATH
 
 Serves the built page with web/serve.py and walks it, in one load, through the states of
 audit_walk.js: the title, mid-run, the closing screen, the step view open, the enlarged timeline,
-a phone's 390x844, a file refused, an opened run. In each, axe-core checks WCAG 2.0, 2.1 and 2.2
+a phone's 390x844, a file refused, an opened run, runs compared. In each, axe-core checks WCAG 2.0, 2.1 and 2.2
 at A and AA and its best practices. Every violation fails the test, but for those ALLOWED names
 with its reason; an allowed one that no longer occurs fails it too, so that no reason outlives
 its finding.
@@ -166,7 +166,8 @@ def main():
                            {'url': url, 'browser': engine, 'executable': executable},
                            args.node_modules, timeout=240)
         print(f'--- axe-core {result["axe"]} in {result["browser"]}', flush=True)
-        faults = judge(engine, result)
+        faults = judge(engine, result) + [f'an error in the page: {error}'
+                                          for error in result.get('pageErrors', [])]
         if result.get('stuck'):
             faults.append(f'the walk stopped after {len(result["states"])} states: '
                           f'{result["stuck"]}')

@@ -70,9 +70,10 @@ window.auditWalk = (() => {
       offer('kein-lauf.json', '{"format": "etwas anderes"}');
     }, size: DESK, ready: refusal, audit: true},
     {name: 'opened run', act: () => press('Beispiel-Lauf öffnen'),
-     ready: () => !refusal() &&
-         [...document.querySelectorAll('.pane')].some(pane => /Aufnahme/.test(
-             pane.getAttribute('aria-label') || '')),
+     ready: () => !refusal() && document.querySelector('#panes .pane.recorded'), audit: true},
+    // The class's run and the example, one program's timelines one above the other.
+    {name: 'runs compared', act: () => press('Läufe vergleichen'),
+     ready: () => document.querySelectorAll('#compare:not([hidden]) .compare-run').length > 1,
      audit: true},
   ];
 
