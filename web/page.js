@@ -18,6 +18,7 @@ import {SCREEN} from './screen.js';
 import {originOf, runName, Shelf} from './shelf.js';
 import {wakeAudio} from './sound.js';
 import {expose, reportError} from './testing.js';
+import {Terminal} from './xterm/xterm.mjs';
 
 const panesBox = document.getElementById('panes');
 const compareBox = document.getElementById('compare');
