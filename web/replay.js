@@ -49,7 +49,8 @@ export class Terminal {
     this.cells.push(new Array(this.columns).fill(null));
     this.rowWriters.shift();
     this.rowWriters.push(new Set());
-    this.bells = this.bells.map(bell => ({...bell, row: bell.row - 1})).filter(bell => bell.row >= 0);
+    this.bells = this.bells.map(bell => ({...bell, row: bell.row - 1}))
+                           .filter(bell => bell.row >= 0);
     return true;
   }
 

@@ -189,6 +189,7 @@ function showTitle() {
   const screen = run.screens[run.index];
   const at = moment(screen.at - run.origin);
   view.querySelector('h2').textContent = `Schrittansicht: ${run.name}, Bildschirm ab ${at.text}` +
+                                         (at.odd ? ` (${at.odd})` : '') +
                                          (screen.garbled ? ' (vermischter Bildschirm)' : '');
   view.querySelector('h2').dataset.screen = run.index;
 }

@@ -1,7 +1,8 @@
 'use strict';
 // Drives the step view for steps_test.py: one real run of the threaded program alone, then a
 // screen of it stepped through with every control, the sizes of the step view and of the
-// timelines, and what a screen reader heard.
+// timelines, and what a screen reader heard; then every mark's screen of the example run and
+// of the fixture, and pictures of four of the fixture's steps.
 //   node steps.js SESSION.json
 // SESSION: url, browser, executable, out, and shots (a folder for the step view's pictures).
 
@@ -40,7 +41,8 @@ function showStep(selector, index, words) {
 // fixture's four steps measured and pictured at 1024x768 and 1920x1080.
 async function recorded(page, result) {
   await page.click('header .runs .example');
-  await page.waitForFunction(() => window.alarmPanes.length === 1 && window.alarmPanes[0].recorded &&
+  await page.waitForFunction(() => window.alarmPanes.length === 1 &&
+                                   window.alarmPanes[0].recorded &&
                                    document.querySelector('.timeline .garble'), {timeout: 20000});
   await steady(page, () => document.querySelectorAll('.timeline .garble').length);
   result.example = await readMarks(page);

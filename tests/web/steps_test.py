@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""The step view of a real run, and the timelines read from the back of a room.
+"""The step view of a live run and of recorded ones; the timelines from the back of a room.
 
 usage: steps_test.py --site FOLDER --node-modules FOLDER --browser NAME=PATH [--shots FOLDER]
 
-Serves the built page, lets steps.js run the threaded program alone once and open the step view
-from its timeline, and checks that after each step the view's screen is what a terminal shows
-of the run's output up to that step (pyte renders it), that the captions count the steps and
-name each print's thread, that "Zurück", the arrow keys, "Ende", "Anfang" and "Abspielen" go
-where they say, that a screen reader hears each caption once, that no key or click in the view
-reached the program, and that the step view's text and the timelines' text are large enough at
-1024x768 and 1920x1080, all timelines at one scale across their panes' width.
+Serves the built page and lets steps.js run the threaded program alone once and open the step
+view from its timeline: after each step the view's screen is what a terminal shows of the run's
+output up to that step (pyte renders it), the captions count the steps and name each print's
+thread, "Zurück", the arrow keys, "Ende", "Anfang" and "Abspielen" go where they say, a screen
+reader hears each caption once, no key or click in the view reaches the program, and the view's
+text and the timelines' text are large enough at 1024x768 and 1920x1080. Then the example run and
+the fixture steps_fixture.json, opened as a class opens them: every screen a mark opens, step
+by step, has the screen and the cursor a terminal has, says in words what CR, LF, the clear and
+the bell did, quotes the text with its spaces, gives no time of 0, and ends a garbled screen on
+the clear that ended it with the reason; n, p and "Zurück" go across the run; the fixture's
+cases are each said as they happened; four of its steps are pictured at both sizes.
 """
 
 import argparse
@@ -102,7 +106,8 @@ def check_screen(name, steps, output, garbled):
                           f'terminal has it at {want}')
         words = [(CLEAR in text, 'löscht den Bildschirm'),
                  ('\r' in text, '\\r: zurück an den Zeilenanfang'),
-                 ('\n' in text, '\\n: eine Zeile tiefer' if '\n\n' not in text else 'Zeilen tiefer'),
+                 ('\n' in text,
+                  '\\n: eine Zeile tiefer' if '\n\n' not in text else 'Zeilen tiefer'),
                  ('\x07' in text, 'schreibt ein Klingelzeichen (★ in Zeile')]
         words += [(True, f'„{quoted(part)}“') for part in re.split(r'[\n\r\x07]+', text)
                   if part and CLEAR not in text]

@@ -71,7 +71,9 @@ function screensOf(prints, garbled) {
   for (const [thread, text, made] of prints) {
     end += text.length;
     const step = {at: made, made, thread, text, end};
-    if (text === CLEAR) screens.push({at: made, until: made, garbled: false, seen: true, steps: []});
+    if (text === CLEAR) {
+      screens.push({at: made, until: made, garbled: false, seen: true, steps: []});
+    }
     screens[screens.length - 1].steps.push(step);
   }
   for (const index of garbled) screens[index].garbled = true;
@@ -133,10 +135,13 @@ test('each kind of garbled screen has its reason, and a whole one none', () => {
   };
   const [partial, partialCaption] = last(3);
   assert.equal(partial, 3);
-  assert.match(partialCaption, / Vermischt, denn Thread 5 \(Alarm 4\) löschte den Bildschirm, bevor die Zeile von Thread 4 \(Alarm 3\) ganz war\.$/);
+  assert.ok(partialCaption.endsWith(' Vermischt, denn Thread 5 (Alarm 4) löschte den Bildschirm, ' +
+                                    'bevor die Zeile von Thread 4 (Alarm 3) ganz war.'),
+            partialCaption);
   const [empty, emptyCaption] = last(4);
   assert.equal(empty, 2);
-  assert.match(emptyCaption, / Vermischt, denn Thread 1 \(Alarm 0\) löschte den Bildschirm, bevor Thread 5 \(Alarm 4\) seine Zeile schrieb\.$/);
+  assert.ok(emptyCaption.endsWith(' Vermischt, denn Thread 1 (Alarm 0) löschte den Bildschirm, ' +
+                                  'bevor Thread 5 (Alarm 4) seine Zeile schrieb.'), emptyCaption);
   const whole = replay(RUN, 5, FACTS, 0);
   assert.equal(whole.ending, false);
   assert.equal(whole.steps.length, 3);
