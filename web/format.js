@@ -17,3 +17,8 @@ export function number(value, digits = 0) {
 export function plural(count, one, many) {
   return `${number(count)} ${count === 1 ? one : many}`;
 }
+
+// A count as a word, as a German text writes the small ones: "vier", "zwölf", "13".
+const WORDS = ['null', 'eins', 'zwei', 'drei', 'vier', 'fünf', 'sechs', 'sieben', 'acht', 'neun',
+               'zehn', 'elf', 'zwölf'];
+export function countWord(count) { return WORDS[count] || number(count); }

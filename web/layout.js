@@ -1,41 +1,66 @@
-// The sizes of the panes' terminals and timelines. The terminals keep their columns and rows;
-// the font grows or shrinks to fill the width of a pane and, where the panes share the screen,
-// its height, less what its heading and a strip of timeline need: the terminal first, the
-// timeline takes what is left. All get the same size. The terminal's size follows its font at
-// once, so each guess is measured and mended.
-import {heightEm} from './timeline.js';
+// The one routine that sizes the panes' terminals and timelines, for any number of panes and
+// any screen, live or opened. Where the panes share the screen (page.css's grid), it takes as
+// many columns as give the terminals the largest font, each pane keeping room for its timeline
+// at its least readable font; the terminal takes its share first, the timeline the rest. All
+// terminals get one font, all timelines another, so that every timeline is read at one scale.
+// Where even so a terminal would be too small to read, the panes are stacked and the page
+// scrolls. A terminal's size follows its font at once, so each guess is measured and mended.
+import {drawingHeight, fontFor} from './timeline.js';
 
-// The strip: the garble count, which may take two lines in a narrow pane, and a little more;
-// in a low pane a fifth of it.
-const TIMELINE_ROOM = 60;
 const TIMELINE_FONT = '--timeline-font';
-const LEAST_TERMINAL_FONT = 4, MOST_TERMINAL_FONT = 32, LEAST_TIMELINE_FONT = 2;
+const LEAST_TERMINAL_FONT = 4, MOST_TERMINAL_FONT = 32, GROW_STEPS = 4;
+// The least font a terminal is read at in a shared screen, and a timeline at anywhere, in px.
+export const READABLE_TERMINAL_FONT = 7, READABLE_TIMELINE_FONT = 6.5;
 
-// What a pane has for its terminal: its width, and in the grid its height less the rest.
-function roomOf(pane, grid) {
-  let height = Infinity;
-  if (grid) {
-    const style = getComputedStyle(pane.box);
-    height = pane.box.clientHeight - parseFloat(style.paddingTop) -
-             parseFloat(style.paddingBottom) - Math.min(TIMELINE_ROOM, pane.box.clientHeight / 5);
-    for (const part of pane.box.children) {
-      if (part !== pane.screen && !part.matches('.timeline, .say, iframe')) {
-        height -= part.offsetHeight;
-      }
-    }
+const px = value => parseFloat(value) || 0;
+
+// What a pane spends inside its border on anything but its terminal and its timeline's
+// drawing, in px high.
+function chromeOf(pane) {
+  const style = getComputedStyle(pane.box);
+  let height = px(style.paddingTop) + px(style.paddingBottom);
+  for (const part of pane.box.children) {
+    if (part !== pane.screen && !part.matches('.timeline, .say')) height += part.offsetHeight;
   }
-  return {shown: pane.term.element.querySelector('.xterm-screen'), width: pane.screen.clientWidth,
-          height};
+  const screen = getComputedStyle(pane.screen);
+  const marks = getComputedStyle(pane.timeline.marks);
+  return height + px(screen.marginTop) + px(screen.marginBottom) +
+         pane.timeline.top.offsetHeight + px(marks.marginTop);
 }
 
-function fitTerminals(panes, grid) {
-  const rooms = panes.map(pane => roomOf(pane, grid));
+// How a terminal's size follows its font: px wide and high per px of font.
+function cellsOf(pane) {
+  const shown = pane.term.element.querySelector('.xterm-screen');
+  const font = pane.term.options.fontSize;
+  return {wide: shown.offsetWidth / font, high: shown.offsetHeight / font};
+}
+
+// The columns that give the largest terminal font, and that font.
+function bestColumns(box, count, chrome, cells, inset) {
+  const style = getComputedStyle(box);
+  const gap = [px(style.columnGap), px(style.rowGap)];
+  const timeline = drawingHeight(READABLE_TIMELINE_FONT);
+  let best = {columns: 1, font: 0};
+  for (let columns = 1; columns <= count; columns++) {
+    const rows = Math.ceil(count / columns);
+    const width = (box.clientWidth - gap[0] * (columns - 1)) / columns - inset;
+    const height = (box.clientHeight - gap[1] * (rows - 1)) / rows - chrome - timeline;
+    const font = Math.min(width / cells.wide, height / cells.high);
+    if (font > best.font + 0.01) best = {columns, rows, font};
+  }
+  return best;
+}
+
+// The terminals' font: the largest that fits every pane, measured and mended.
+function fitTerminals(panes, room) {
+  const shown = panes.map(pane => pane.term.element.querySelector('.xterm-screen'));
   const now = panes[0].term.options.fontSize;
   let size = Infinity;
-  for (const room of rooms) {
-    const width = room.shown.offsetWidth, height = room.shown.offsetHeight;
-    if (!width || !height || !room.width) return false;
-    size = Math.min(size, now * room.width / width, now * room.height / height);
+  for (const [index, pane] of panes.entries()) {
+    const {width, height} = room(pane);
+    if (!shown[index].offsetWidth || !shown[index].offsetHeight || !width) return false;
+    size = Math.min(size, now * width / shown[index].offsetWidth,
+                    now * height / shown[index].offsetHeight);
   }
   size = Math.max(LEAST_TERMINAL_FONT, Math.min(MOST_TERMINAL_FONT, Math.floor(size * 4) / 4));
   const setAll = value => panes.forEach(pane => {
@@ -43,47 +68,83 @@ function fitTerminals(panes, grid) {
   });
   setAll(size);
   // Cells are rounded to whole pixels, so a size can come out a little larger than its share.
-  const tooLarge = () => rooms.some(room => room.shown.offsetWidth > room.width + 0.5 ||
-                                            room.shown.offsetHeight > room.height + 0.5);
+  const tooLarge = () => panes.some((pane, index) => {
+    const {width, height} = room(pane);
+    return shown[index].offsetWidth > width + 0.5 || shown[index].offsetHeight > height + 0.5;
+  });
   while (size > LEAST_TERMINAL_FONT && tooLarge()) {
     size -= 0.25;
     setAll(size);
   }
+  // The guess scales from the font before, whose cells were rounded too: a step or two more
+  // may still fit.
+  for (let step = 0; step < GROW_STEPS && size < MOST_TERMINAL_FONT; step++) {
+    setAll(size + 0.25);
+    if (tooLarge()) {
+      setAll(size);
+      break;
+    }
+    size += 0.25;
+  }
   return true;
 }
 
-// In the grid each timeline gets what its pane leaves under the terminal, all at the font of
-// the pane with the least room, so that all are drawn at one scale; stacked, each may be as
-// high as its terminal. „Zeitleiste vergrößern“ shows one across the window, larger.
-function fitTimelines(box, panes, grid) {
-  const fit = panes.filter(pane => box.contains(pane.timeline.box));
-  if (!fit.length) return;
+// The timelines' font: what the pane with the least room leaves under its terminal (in a
+// shared screen), or the terminal's own height (stacked), never under the readable least.
+function fitTimelines(box, panes, shared) {
   let room = Infinity;
-  for (const pane of fit) {
-    if (!grid) {
-      room = Math.min(room, pane.term.element.querySelector('.xterm-screen').offsetHeight);
-      continue;
-    }
+  for (const pane of panes) {
+    if (!box.contains(pane.timeline.box)) continue;
+    const marks = pane.timeline.marks.getBoundingClientRect();
     const style = getComputedStyle(pane.box);
-    const bottom = pane.box.getBoundingClientRect().bottom - parseFloat(style.borderBottomWidth) -
-                   parseFloat(style.paddingBottom);
-    room = Math.min(room, bottom - pane.timeline.marks.getBoundingClientRect().top);
+    const bottom = pane.box.getBoundingClientRect().bottom - px(style.borderBottomWidth) -
+                   px(style.paddingBottom);
+    room = Math.min(room, shared ? bottom - marks.top :
+                              pane.term.element.querySelector('.xterm-screen').offsetHeight);
   }
-  const most = parseFloat(getComputedStyle(document.documentElement).fontSize) * 0.85;
-  const size = Math.max(LEAST_TIMELINE_FONT, Math.min(most, Math.floor(room / heightEm() * 4) / 4));
+  if (room === Infinity) return;
+  const most = px(getComputedStyle(document.documentElement).fontSize) * 0.85;
+  const size = Math.max(READABLE_TIMELINE_FONT,
+                        Math.min(most, Math.floor(fontFor(room) * 4) / 4));
   if (box.style.getPropertyValue(TIMELINE_FONT) !== `${size}px`) {
     box.style.setProperty(TIMELINE_FONT, `${size}px`);
   }
+  // A font changed alone changes no box's size, so no observer lays the drawings out again.
+  panes.forEach(pane => pane.timeline.layout());
+}
+
+// The grid's columns and rows, or the panes stacked where a shared screen is too small.
+function arrange(box, panes) {
+  box.classList.remove('stacked');
+  if (getComputedStyle(box).display !== 'grid') return false;
+  const [first] = panes;
+  const style = getComputedStyle(first.box);
+  const inset = px(style.paddingLeft) + px(style.paddingRight) + px(style.borderLeftWidth) +
+                px(style.borderRightWidth);
+  const border = px(style.borderTopWidth) + px(style.borderBottomWidth);
+  const best = bestColumns(box, panes.length, chromeOf(first) + border, cellsOf(first), inset);
+  if (best.font < READABLE_TERMINAL_FONT) {
+    box.classList.add('stacked');
+    return false;
+  }
+  box.style.setProperty('--columns', best.columns);
+  box.style.setProperty('--rows', best.rows);
+  return true;
 }
 
 export function fit(box, panes) {
-  if (!panes.length) return;
-  const grid = getComputedStyle(box).display === 'grid';
-  if (fitTerminals(panes, grid)) fitTimelines(box, panes, grid);
+  if (!panes.length || !cellsOf(panes[0]).wide) return;
+  const shared = arrange(box, panes);
+  const room = pane => ({
+    width: pane.screen.clientWidth,
+    height: shared ? pane.box.clientHeight - chromeOf(pane) -
+                     drawingHeight(READABLE_TIMELINE_FONT) : Infinity,
+  });
+  if (fitTerminals(panes, room)) fitTimelines(box, panes, shared);
 }
 
 // Lays the panes out on the next frame, once however often it is asked before; and again
-// whenever the panes' box or a timeline's head (a count that takes a second line) changes size.
+// whenever the panes' box or a timeline's head changes size.
 export function keepFitted(box, panes) {
   let pending = false;
   const refit = () => {

@@ -1,7 +1,6 @@
 // The switch for the terminals' colours, what each thread's colour means, and what the
 // timelines' marks mean; and the terminal's text in its thread's colour while the switch is on.
-import {COLOURS, colourOf, threadName} from './threads.js';
-import {GARBLE} from './timeline.js';
+import {COLOURS, colourOf, GARBLE, threadName} from './threads.js';
 
 let colours = false;
 

@@ -3,6 +3,7 @@
 // them, and shows the runs it holds: the class's run, live, in one pane per program chosen,
 // a run opened from a file in panes of its own, or several runs compared.
 import {Choice} from './choice.js';
+import {countWord, number} from './format.js';
 import {Comparison} from './compare.js';
 import {hostPrograms, sendKey, start, stop} from './host.js';
 import {isolate} from './isolation.js';
@@ -39,13 +40,9 @@ const page = {
 };
 
 // What the restart button restarts: all of them, or the programs chosen by name.
-const COUNT_WORDS = ['', '', 'zwei', 'drei', 'vier', 'fünf', 'sechs', 'sieben', 'acht', 'neun',
-                     'zehn', 'elf', 'zwölf'];
 function restartLabel() {
   const count = page.chosen.length;
-  if (count === page.programs.length && count > 1) {
-    return `Alle ${COUNT_WORDS[count] || count} neu starten`;
-  }
+  if (count === page.programs.length && count > 1) return `Alle ${countWord(count)} neu starten`;
   const names = page.chosen.map(name => name.replace(/^alarms_/, ''));
   const list = names.length > 1 ?
       `${names.slice(0, -1).join(', ')} und ${names[names.length - 1]}` : names[0];
@@ -257,6 +254,20 @@ function addControls() {
   page.comparison = new Comparison(compareBox);
 }
 
+// The page's title and its first lines say how many programs and alarms there are, and when
+// the alarms ring, from the list and the screen's facts.
+function describePage() {
+  const ways = `Mehrfaches Wecken: eine Aufgabe, ${countWord(page.programs.length)} Arten, sie ` +
+               'auszuführen';
+  document.title = ways;
+  document.querySelector('h1').textContent = ways;
+  const times = SCREEN.wakeTimes.map(time => number(time));
+  const alarms = countWord(times.length);
+  document.getElementById('task').textContent =
+      `${alarms[0].toUpperCase()}${alarms.slice(1)} Alarme klingeln ${times.slice(0, -1).join(', ')} ` +
+      `und ${times[times.length - 1]} Sekunden nach einem gemeinsamen Start.`;
+}
+
 async function main() {
   const how = await isolate(reportError);
   // A page opened as a file has its notice from file.js already.
@@ -274,6 +285,7 @@ async function main() {
     return;
   }
   hostPrograms({error: reportError});
+  describePage();
   addControls();
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
   page.fitting = keepFitted(panesBox, () => page.shown);

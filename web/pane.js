@@ -84,6 +84,9 @@ export class Pane {
     this.state = box.querySelector('.state');
     this.say = box.querySelector('.say');
     this.timeline = new Timeline(box, program.name);
+    // The description shares a line with the count, so that the terminal and the drawing keep
+    // the pane's height.
+    this.timeline.top.prepend(box.querySelector('.about'));
     this.part = null;
     // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
     this.screen.addEventListener('click', () => hooks.tap());

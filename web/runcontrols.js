@@ -146,6 +146,11 @@ export function addRunControls(box, header, hooks) {
   said.setAttribute('role', 'status');
   said.hidden = true;
   header.append(message, said);
+  takeDrops(openFiles);
+}
+
+// Files dropped anywhere on the page open.
+function takeDrops(openFiles) {
   window.addEventListener('dragover', event => {
     if (event.dataTransfer && [...event.dataTransfer.types].includes('Files')) {
       event.preventDefault();

@@ -8,6 +8,8 @@ export const FORMAT = 'alarms-run';
 export const VERSION = 1;
 // A run of four programs is about a megabyte; a file far larger is no run of this page.
 export const MOST_BYTES = 8 * 1024 * 1024;
+// The panes a file may hold, each shown.
+const MOST_PANES = 16;
 // What a print may hold: the programs' characters, line feed, carriage return, the bell and
 // the clear; any other control character would be a command to the terminal.
 const CONTROL = /[\x00-\x06\x08-\x09\x0b\x0c\x0e-\x1f\x7f-\x9f]/;
@@ -49,69 +51,82 @@ function checkPrint(print, where, clear) {
   }
 }
 
+// The file's text as JSON of this page's format, of a version it reads.
+function parse(text, bytes) {
+  if (bytes > MOST_BYTES) {
+    throw new Refused(`Die Datei ist zu groß (${number(bytes / 1048576, 1)} ` +
+                      'MB). Ein gespeicherter Lauf ist kleiner als 8 MB.');
+  }
+  if (!text.trim()) throw new Refused('Die Datei ist leer.');
+  let run;
+  try {
+    run = JSON.parse(text);
+  } catch (error) {
+    throw new Refused('Die Datei ist kein gespeicherter Lauf: Sie enthält kein gültiges JSON.');
+  }
+  if (!run || typeof run !== 'object' || run.format !== FORMAT) {
+    throw new Refused('Die Datei ist kein gespeicherter Lauf dieser Seite: Ihr fehlt die ' +
+                      `Angabe „format“: „${FORMAT}“.`);
+  }
+  if (!Number.isInteger(run.version) || run.version < 1) {
+    throw new Refused('Die Datei ist beschädigt: Sie nennt keine gültige Version („version“).');
+  }
+  if (run.version > VERSION) {
+    throw new Refused(`Die Datei stammt von einer neueren Version der Seite (Format ` +
+                      `${run.version}); diese Seite liest Läufe bis Format ${VERSION}. Eine ` +
+                      'neuere Seite öffnet sie.');
+  }
+  return run;
+}
+
+// The run's own fields: its date, its origin's texts and its processors.
+function checkHead(run) {
+  if (Number.isNaN(Date.parse(run.date))) {
+    throw new Refused('Die Datei ist beschädigt: Ihr fehlt das Datum des Laufs („date“).');
+  }
+  for (const key of ['browser', 'page']) {
+    if (run[key] !== undefined && typeof run[key] !== 'string') {
+      throw new Refused(`Die Datei ist beschädigt: „${key}“ ist kein Text.`);
+    }
+  }
+  if (run.processors !== undefined && run.processors !== null && !isCount(run.processors)) {
+    throw new Refused('Die Datei ist beschädigt: „processors“ ist keine Zahl.');
+  }
+}
+
+// One program's part: its name and its prints, in the order they arrived.
+function checkPane(pane, where, clear) {
+  if (!pane || typeof pane.program !== 'string' || !pane.program || pane.program.length > 100) {
+    throw new Refused(`Die Datei ist beschädigt: ${where} hat keinen Namen („program“).`);
+  }
+  if (!Array.isArray(pane.prints) || !pane.prints.length) {
+    throw new Refused(`Die Datei ist beschädigt: ${where} hat keine Ausgaben („prints“).`);
+  }
+  let last = 0;
+  for (const [index, print] of pane.prints.entries()) {
+    try {
+      checkPrint(print, `Ausgabe ${index + 1}`, clear);
+    } catch (error) {
+      throw new Refused(`Die Datei ist beschädigt: ${where}, ${error.message}`);
+    }
+    if (print.at < last) {
+      throw new Refused(`Die Datei ist beschädigt: ${where}, Ausgabe ${index + 1} kam ` +
+                        'früher an als die vor ihr.');
+    }
+    last = print.at;
+  }
+}
+
 // The run in a file's text, or a German sentence that says what is wrong with it.
 export function read(text, bytes, facts) {
   try {
-    if (bytes > MOST_BYTES) {
-      throw new Refused(`Die Datei ist zu groß (${number(bytes / 1048576, 1)} ` +
-                        'MB). Ein gespeicherter Lauf ist kleiner als 8 MB.');
-    }
-    if (!text.trim()) throw new Refused('Die Datei ist leer.');
-    let run;
-    try {
-      run = JSON.parse(text);
-    } catch (error) {
-      throw new Refused('Die Datei ist kein gespeicherter Lauf: Sie enthält kein gültiges JSON.');
-    }
-    if (!run || typeof run !== 'object' || run.format !== FORMAT) {
-      throw new Refused('Die Datei ist kein gespeicherter Lauf dieser Seite: Ihr fehlt die ' +
-                        `Angabe „format“: „${FORMAT}“.`);
-    }
-    if (!Number.isInteger(run.version) || run.version < 1) {
-      throw new Refused('Die Datei ist beschädigt: Sie nennt keine gültige Version („version“).');
-    }
-    if (run.version > VERSION) {
-      throw new Refused(`Die Datei stammt von einer neueren Version der Seite (Format ` +
-                        `${run.version}); diese Seite liest Läufe bis Format ${VERSION}. Eine ` +
-                        'neuere Seite öffnet sie.');
-    }
-    if (Number.isNaN(Date.parse(run.date))) {
-      throw new Refused('Die Datei ist beschädigt: Ihr fehlt das Datum des Laufs („date“).');
-    }
-    if (!Array.isArray(run.panes) || !run.panes.length || run.panes.length > 16) {
+    const run = parse(text, bytes);
+    checkHead(run);
+    if (!Array.isArray(run.panes) || !run.panes.length || run.panes.length > MOST_PANES) {
       throw new Refused('Die Datei ist beschädigt: Sie enthält keine Programme („panes“).');
     }
-    for (const [number, pane] of run.panes.entries()) {
-      const where = `Programm ${number + 1} der Datei`;
-      if (!pane || typeof pane.program !== 'string' || !pane.program ||
-          pane.program.length > 100) {
-        throw new Refused(`Die Datei ist beschädigt: ${where} hat keinen Namen („program“).`);
-      }
-      if (!Array.isArray(pane.prints) || !pane.prints.length) {
-        throw new Refused(`Die Datei ist beschädigt: ${where} hat keine Ausgaben („prints“).`);
-      }
-      let last = 0;
-      for (const [index, print] of pane.prints.entries()) {
-        try {
-          checkPrint(print, `Ausgabe ${index + 1}`, facts.clear);
-        } catch (error) {
-          throw new Refused(`Die Datei ist beschädigt: ${where}, ${error.message}`);
-        }
-        if (print.at < last) {
-          throw new Refused(`Die Datei ist beschädigt: ${where}, Ausgabe ${index + 1} kam ` +
-                            'früher an als die vor ihr.');
-        }
-        last = print.at;
-      }
-    }
-    for (const key of ['browser', 'page']) {
-      if (run[key] !== undefined && typeof run[key] !== 'string') {
-        throw new Refused(`Die Datei ist beschädigt: „${key}“ ist kein Text.`);
-      }
-    }
-    if (run.processors !== undefined && run.processors !== null && !isCount(run.processors)) {
-      throw new Refused('Die Datei ist beschädigt: „processors“ ist keine Zahl.');
-    }
+    run.panes.forEach((pane, index) => checkPane(pane, `Programm ${index + 1} der Datei`,
+                                                 facts.clear));
     return {run};
   } catch (error) {
     if (error instanceof Refused) return {error: error.message};

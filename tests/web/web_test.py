@@ -138,9 +138,11 @@ def ring_order(name):
 # What a screen reader may hear of the programs during one run: each phase, each bell and the
 # garble count once, each said with the program's name.
 LIVE_LIMIT = 1500
-# What the timelines' marks are called: a bell, or a garbled screen and how long it showed, in
-# German numbers (1.020 ms).
-MARK_NAME = re.compile(r'Alarm [0-4] klingelt bei \d+,\d s|vermischter Bildschirm bei -?\d+,\d s, '
+# What the timelines' marks are called: a second of the axis, a bell, a redraw, or a garbled
+# screen and how long it showed, in German numbers (1.020 ms).
+MARK_NAME = re.compile(r'Sekunde \d+|Alarm [0-4] klingelt bei \d+,\d s|'
+                       r'Neuzeichnung von Alarm [0-4] bei -?\d+,\d s|'
+                       r'vermischter Bildschirm bei -?\d+,\d s, '
                        r'(\d{1,3}(\.\d{3})* ms zu sehen|überschrieben, bevor der Browser ihn '
                        r'zeichnete)')
 FOCUS_ORDER = ['restart', 'a.', 'panes', 'textarea.xterm-helper-textarea', 'panes']
