@@ -134,18 +134,32 @@ def resize(driver, session, width, height):
     """Gives the page's viewport the size, the window being that much larger than it; but
     MiniBrowser's window is never narrower than its toolbar, so a phone's width is checked at
     the least width it takes, and the result names the size."""
-    inner = driver.run('return JSON.stringify([innerWidth, innerHeight]);')
-    for _ in range(3):
+    inner = inner_size(driver)
+    for _ in range(5):
         if inner == [width, height]:
             return
         rect = driver.call('GET', f'{session}/window/rect')
         driver.call('POST', f'{session}/window/rect',
                     {'width': rect['width'] + width - inner[0],
                      'height': rect['height'] + height - inner[1]})
-        inner = driver.run('return JSON.stringify([innerWidth, innerHeight]);')
+        inner = inner_size(driver)
     if inner[1] != height or inner[0] < width or inner[0] > NARROWEST_WEBKIT:
         raise Failure(f'WebKitGTK\'s page is {inner[0]}x{inner[1]}, not {width}x{height}')
     print(f'WebKitGTK takes no narrower window: {inner[0]}x{inner[1]} for {width}x{height}')
+
+
+def inner_size(driver):
+    """The page's viewport once a resize has reached it: the same in two readings 0.1 s apart,
+    within 5 s."""
+    read = 'return JSON.stringify([innerWidth, innerHeight]);'
+    before, deadline = driver.run(read), time.monotonic() + 5
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = driver.run(read)
+        if now == before:
+            break
+        before = now
+    return before
 
 
 def main():

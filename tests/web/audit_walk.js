@@ -47,9 +47,11 @@ window.auditWalk = (() => {
     {name: 'mid-run', act: () => document.getElementById('panes').focus(), key: ' ',
      ready: () => allShow('Idx:'), audit: true},
     {name: 'closing', ready: () => allShow('Beendigung mit bel. Taste'), audit: true},
-    // From a mark of a timeline, as a click on it opens it; its screen after one step.
+    // From a mark of a timeline, as a click on it opens it, a garbled screen's where a run
+    // has one; its screen after one step.
     {name: 'step view', act: () => {
-      const mark = document.querySelector('.timeline .garble, .timeline .bell');
+      const mark = document.querySelector('.timeline .garble') ||
+                   document.querySelector('.timeline .bell');
       if (!mark) throw new Error('no mark on a timeline');
       mark.dispatchEvent(new MouseEvent('click', {bubbles: true}));
     }, ready: () => stepView()?.open, audit: true},
