@@ -26,7 +26,8 @@ export class Choice {
     form.append(set);
     form.addEventListener('submit', event => {
       event.preventDefault();
-      const names = this.boxes.filter(box => box.checked && !box.disabled).map(box => box.dataset.program);
+      const names = this.boxes.filter(box => box.checked && !box.disabled)
+                               .map(box => box.dataset.program);
       if (names.length) chosen(names);
     });
     container.append(form);

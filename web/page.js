@@ -152,6 +152,7 @@ function showCompare() {
   page.choice.enable(false);
   const preferred = page.programs.find(program => canGarble(program));
   page.comparison.show(page.shelf.all(page.live), preferred && preferred.name);
+  restartButton.textContent = 'Zurück zu den Programmen';
   updateRunList();
 }
 
@@ -263,9 +264,10 @@ function describePage() {
   document.querySelector('h1').textContent = ways;
   const times = SCREEN.wakeTimes.map(time => number(time));
   const alarms = countWord(times.length);
+  const when = `${times.slice(0, -1).join(', ')} und ${times[times.length - 1]}`;
   document.getElementById('task').textContent =
-      `${alarms[0].toUpperCase()}${alarms.slice(1)} Alarme klingeln ${times.slice(0, -1).join(', ')} ` +
-      `und ${times[times.length - 1]} Sekunden nach einem gemeinsamen Start.`;
+      `${alarms[0].toUpperCase()}${alarms.slice(1)} Alarme klingeln ${when} Sekunden nach einem ` +
+      'gemeinsamen Start.';
 }
 
 async function main() {

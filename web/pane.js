@@ -156,7 +156,8 @@ export class Pane {
     const from = this.tail.length;
     if (this.phase === 'loading' && seen.includes(SCREEN.title)) this.setPhase('title');
     if (this.phase === 'title' && text.includes(SCREEN.clear)) this.setPhase('running');
-    for (let at = seen.indexOf(SCREEN.bell, from); at >= 0; at = seen.indexOf(SCREEN.bell, at + 1)) {
+    const {bell} = SCREEN;
+    for (let at = seen.indexOf(bell, from); at >= 0; at = seen.indexOf(bell, at + 1)) {
       const indices = [...seen.slice(0, at).matchAll(SCREEN.status)];
       this.ring(ringing(thread, indices.length ? Number(indices[indices.length - 1][1]) : null));
     }

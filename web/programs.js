@@ -27,7 +27,9 @@ export function sameChoices(one, other) {
 }
 
 // A program can garble its screen: threads without the display lock.
-export function canGarble(program) { return program.driver === 'threaded' && !program.display_lock; }
+export function canGarble(program) {
+  return program.driver === 'threaded' && !program.display_lock;
+}
 
 function describe(program, programs) {
   const texts = DRIVER_TEXTS[program.driver === 'sequential' ? 'sequential' :

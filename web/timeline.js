@@ -96,8 +96,9 @@ const howLong = screen => (screen.seen ?
     'überschrieben, bevor der Browser ihn zeichnete');
 const seconds = (at, origin) => number((at - origin) / 1000, 1);
 
-// Of a target's marks, the one nearest a time (a band's whole span counts); of marks as near (within a band's least width,
-// `near` ms), the one of the fullest screen, which shows more than a clear.
+// Of a target's marks, the one nearest a time (a band's whole span counts); of marks as near
+// (within a band's least width, `near` ms), the one of the fullest screen, which shows more
+// than a clear.
 const nearest = (items, at, near) => items.reduce((best, item) => {
   const distance = item => Math.round(Math.max(0, item.at - at, at - (item.until ?? item.at)) /
                                       near);
@@ -200,7 +201,9 @@ export class Timeline {
       this.count.textContent = text;
       this.count.title = `${text}.\n${COUNTED}`;
     }
-    if (this.marks.getAttribute('aria-label') !== label) this.marks.setAttribute('aria-label', label);
+    if (this.marks.getAttribute('aria-label') !== label) {
+      this.marks.setAttribute('aria-label', label);
+    }
   }
 
   // The marks the arrow keys walk, in the order of time: the seconds of the axis, bells,

@@ -69,8 +69,8 @@ async function layouts(page, result) {
     await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
     await atSizes(page, `${count} live`, result.layouts);
     await page.evaluate(drop, JSON.stringify(runOf(fixture, Number(count), session.extra)));
-    await page.waitForFunction(count => document.querySelectorAll('#panes .pane.recorded').length ===
-                                        count, {timeout: 10000}, Number(count));
+    const opened = count => document.querySelectorAll('#panes .pane.recorded').length === count;
+    await page.waitForFunction(opened, {timeout: 10000}, Number(count));
     await atSizes(page, `${count} opened`, result.layouts);
   }
 }

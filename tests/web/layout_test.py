@@ -28,6 +28,9 @@ from alarms_testing.terminal import Failure
 from alarms_testing.web import drive, serve
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The terminal's rows, as the programs draw them (alarm/screen.json).
+with open(os.path.join(HERE, '..', '..', 'alarm', 'screen.json')) as f:
+    ROWS = json.load(f)['terminal']['rows']
 SIZES = [[390, 844], [1024, 768], [1366, 768], [1920, 1080]]
 # The least font of a timeline's drawing in a pane (web/layout.js), and of a target (px).
 READABLE_TIMELINE_FONT = 6.5
@@ -58,8 +61,9 @@ def six_programs(site, folder):
 
 def check_pane(where, pane):
     rows, screen, box = pane['rows'], pane['screen'], pane['pane']
-    if len(rows) != 7 or any(row['bottom'] - row['top'] < 1 or row['bottom'] > screen['bottom'] + 0.5
-                             or row['bottom'] > box['bottom'] + 0.5 for row in rows):
+    if len(rows) != ROWS or any(row['bottom'] - row['top'] < 1 or
+                                row['bottom'] > screen['bottom'] + 0.5 or
+                                row['bottom'] > box['bottom'] + 0.5 for row in rows):
         raise Failure(f'{where}: the terminal draws rows {rows} in its screen {screen}, pane {box}')
     drawing, marks = pane['drawing'], pane['marks']
     if (pane['timelineFont'] < READABLE_TIMELINE_FONT or drawing['bottom'] > marks['bottom'] + 0.5

@@ -10,43 +10,10 @@
 const fs = require('fs');
 const path = require('path');
 const shared = require('./browser');
-const {readPanes, showPrograms} = require('./panes');
+const {dropFiles, readComparison, readPanes, refusals, showPrograms} = require('./panes');
 
 const {earlyInSecond, allPanesHave, steady, saveRun} = shared;
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-
-// The comparison shown: its program, its summary and each run's row, with where the drawing
-// puts the seconds 0 and 16 of its axis.
-function readComparison() {
-  const box = document.getElementById('compare');
-  const axis = (row, second) => {
-    const label = [...row.querySelectorAll('.axis')].find(text => text.textContent === second);
-    return label ? label.getBoundingClientRect().x : null;
-  };
-  return {
-    shown: !box.hidden, program: box.querySelector('select').value,
-    summary: box.querySelector('.summary').textContent,
-    rows: [...box.querySelectorAll('.compare-run')].map(row => ({
-      origin: row.querySelector('.origin').textContent,
-      count: row.querySelector('.garbled').textContent,
-      garbles: row.querySelectorAll('.garble').length,
-      zero: axis(row, '0'), sixteen: axis(row, '16'),
-    })),
-  };
-}
-
-// Files dropped on the page at once, as a file manager drops them: [name, text] each.
-function dropFiles(files) {
-  const transfer = new DataTransfer();
-  for (const [name, text] of files) {
-    transfer.items.add(new File([text], name, {type: 'application/json'}));
-  }
-  document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true,
-                                                     cancelable: true}));
-}
-
-const refusals = () => [...document.querySelectorAll('#run-message .refusal')]
-                           .map(line => line.textContent);
 
 async function show(page, names) {
   await page.evaluate(showPrograms, names);
@@ -85,12 +52,22 @@ async function compare(page, result) {
   // A band of the third run opens the step view of that run's screen.
   const band = await page.$('#compare .compare-run:nth-child(3) .garble');
   if (band) {
+    await band.scrollIntoView();
     const box = await band.boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-    result.stepTitle = await page.evaluate(() => {
+    const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+    await page.mouse.click(x, y);
+    const open = () => document.querySelector('dialog.steps')?.open === true;
+    await page.waitForFunction(open, {timeout: 5000}).catch(() => null);
+    result.stepTitle = await page.evaluate((x, y) => {
       const view = document.querySelector('dialog.steps');
-      return view && view.open ? view.querySelector('h2').textContent : null;
-    });
+      if (view && view.open) return view.querySelector('h2').textContent;
+      const hit = document.elementFromPoint(x, y);
+      return hit ? null : `nothing at ${x}, ${y}`;
+    }, x, y);
+    result.clickedOn = await page.evaluate((x, y) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit && `${hit.tagName}.${hit.getAttribute('class')}`;
+    }, x, y);
     await page.keyboard.press('Escape');
   }
   const twenty = Array.from({length: 18}, (_, n) => [`lauf-${n + 1}.json`, saved]);

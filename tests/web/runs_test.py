@@ -73,22 +73,28 @@ def check_compared(compared, want_runs):
     return counts
 
 
-def check_compare(result):
-    if result['savedUnlike']:
-        raise Failure(f'the file the page saved breaks docs/run-file.schema.json: '
-                      f'{result["savedUnlike"][:5]}')
-    # The class's run, the example, the run saved and the saved four-pane run.
-    counts = check_compared(result['compared'], 4)
-    if counts[0] != counts[2]:
-        raise Failure(f'the run saved and opened counts {counts[2]}, the run itself {counts[0]}')
-    if not result.get('stepTitle') or 'alarms_threaded' not in result['stepTitle']:
-        raise Failure(f'a band of a run compared opened {result.get("stepTitle")!r}')
-    dropped = result['dropped']
+def check_dropped(dropped, runs):
+    """Twenty files dropped at once, two of them broken: each broken one named, the rest open."""
     refused = dropped['refusals']
     if (len(refused) != 2 or not refused[0].startswith('kaputt.json: ') or
             not refused[1].startswith('neuer.json: ') or 'Version' not in refused[1]):
         raise Failure(f'twenty files dropped, two of them broken: the page says {refused}')
-    check_compared(dropped['compared'], 4 + 18)
+    check_compared(dropped['compared'], runs + 18)
+
+
+def check_compare(result):
+    """The class's run, the example, the run saved and the saved four-pane run compared; a band
+    of the third opens its step view; then twenty files dropped."""
+    if result.get('savedUnlike'):
+        raise Failure(f'the file the page saved breaks docs/run-file.schema.json: '
+                      f'{result["savedUnlike"][:5]}')
+    counts = check_compared(result['compared'], 4)
+    if counts[0] != counts[2]:
+        raise Failure(f'the run saved and opened counts {counts[2]}, the run itself {counts[0]}')
+    if not result.get('stepTitle') or 'alarms_threaded' not in result['stepTitle']:
+        raise Failure(f'a band of a run compared opened {result.get("stepTitle")!r} (a click on '
+                      f'{result.get("clickedOn")})')
+    check_dropped(result['dropped'], 4)
     return counts
 
 

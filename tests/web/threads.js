@@ -27,9 +27,14 @@ function readTimelines() {
 // second's mark opens the step view, whose last step is read back; it is closed by Escape and
 // by its button.
 async function replayFixture() {
-  const CLEAR = '\x1b[H\x1b[2J';
-  const line = (idx, tj) => [`\n\r       [Idx:${idx}]   Zeit:${String(tj).padStart(3)}  [Weckzeiten:`,
-                             '   5', '  10', '  15', '   8', '   7', ']\r'];
+  // A redraw's prints, as the programs make them from the screen's facts.
+  const facts = await (await fetch('screen.json')).json();
+  const CLEAR = facts.clear;
+  const printed = (format, value) => format.replace(/%(\d*)d/, (_, width) =>
+    String(value).padStart(Number(width) || 0));
+  const {head, wake, end} = facts.status;
+  const line = (idx, tj) => [printed(printed(head, idx), tj),
+                             ...facts.wake_times.map(time => printed(wake, time)), end];
   const frames = () => new Promise(resolve => requestAnimationFrame(
       () => requestAnimationFrame(() => setTimeout(resolve, 0))));
   // The timeline draws once the prints have paused a little; this wait outlasts that pause.

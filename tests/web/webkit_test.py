@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The alarm page in WebKitGTK, standing in for Safari, checked as in Chromium and Firefox.
 
-usage: webkit_test.py --site FOLDER [--driver PATH] [--browser PATH]
+usage: webkit_test.py --site FOLDER [--driver PATH] [--browser PATH] [--fixture FILE]
 
 WebKit is the engine of Safari and of every browser on an iPad. Safari itself is not tested:
 Debian's MiniBrowser stands in for it, driven over W3C WebDriver by WebKitWebDriver, with
@@ -31,7 +31,7 @@ import urllib.request
 
 from alarms_testing.programs import first, programs
 from alarms_testing.web import serve
-from runs_test import check_kept
+from runs_test import check_compare, check_kept
 from steps_test import rendered
 from web_test import Failure, check_first_run, plain_copy
 
@@ -194,7 +194,7 @@ def all_have(text):
                           all(text in got for got in state['texts']))
 
 
-def first_run(driver, url):
+def first_run(driver, url, fixture=None):
     """One key starts every program, one ends them, as drive.js records the first run."""
     driver.go(url)
     wait(driver, 'title', all_have('(mit bel. Taste weiter)'), 30)
@@ -219,6 +219,8 @@ def first_run(driver, url):
     result['steps'] = driver.run(STEPS.replace('PROGRAM', json.dumps(
         first(driver='threaded', display_lock=False)['name'])))
     result['kept'] = keep_the_run(driver)
+    if fixture:
+        result['compare'] = compare_runs(driver, fixture)
     result['endKeyAt'] = time.time() * 1000
     driver.key('x')
     state = wait(driver, 'end', lambda state: all(state['ended']), 10)
@@ -257,6 +259,71 @@ def keep_the_run(driver):
     kept['back'] = steady()
     kept['sameLoad'] = driver.run('return JSON.stringify(window.runsTestLoad === "first");')
     return kept
+
+
+# The run saved (as browser.js's saveRun catches the file), then dropped with the saved
+# four-pane run; with the example opened before, four runs compared for the threaded program.
+SAVE = '''window.savedRun = null;
+const make = URL.createObjectURL;
+URL.createObjectURL = blob => {
+  blob.text().then(text => { window.savedRun = text; });
+  return make.call(URL, blob);
+};
+document.querySelector('header .runs .save').click();
+return "null";'''
+COMPARE = '''dropFiles([['gespeichert.json', window.savedRun], ['vier-programme.json', FIXTURE]]);
+return "null";'''
+THREADED = '''const choice = document.querySelector('#compare select');
+choice.value = 'alarms_threaded';
+choice.dispatchEvent(new Event('change'));
+const band = document.querySelector('#compare .compare-run:nth-child(3) .garble');
+band.dispatchEvent(new MouseEvent('click', {bubbles: true}));
+const view = document.querySelector('dialog.steps');
+const title = view && view.open ? view.querySelector('h2').textContent : null;
+if (view && view.open) view.querySelector('.close').click();
+return JSON.stringify(title);'''
+TWENTY = '''const saved = window.savedRun;
+const files = Array.from({length: 18}, (_, n) => [`lauf-${n + 1}.json`, saved]);
+files.splice(5, 0, ['kaputt.json', saved.slice(0, 1000)]);
+files.splice(12, 0, ['neuer.json', JSON.stringify({...JSON.parse(saved), version: 99})]);
+dropFiles(files);
+return "null";'''
+
+
+def compare_runs(driver, fixture):
+    """What runs.js does after the run kept: the comparison and twenty files dropped."""
+    def until(what, script, seconds):
+        deadline = time.monotonic() + seconds
+        while not driver.run(PANES + script) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if not driver.run(PANES + script):
+            raise Failure(f'no {what} after {seconds} s')
+
+    def compared():
+        before = None
+        for _ in range(100):
+            now = driver.run(PANES + '\nreturn JSON.stringify(readComparison());')
+            if now == before:
+                return now
+            before = now
+            time.sleep(0.2)
+        raise Failure('the comparison did not settle')
+    driver.run(SAVE)
+    until('saved run', 'return JSON.stringify(window.savedRun !== null);', 10)
+    with open(fixture) as f:
+        driver.run(PANES + COMPARE.replace('FIXTURE', json.dumps(f.read())))
+    until('comparison', 'return JSON.stringify(!document.getElementById("compare").hidden);', 10)
+    result = {'stepTitle': driver.run(PANES + THREADED), 'compared': compared()}
+    count = len(result['compared']['rows'])
+    driver.run(PANES + TWENTY)
+    until('twenty runs', f'return JSON.stringify(document.querySelectorAll(".compare-run").length '
+                         f'> {count} && !document.getElementById("run-message").hidden);', 20)
+    result['dropped'] = {'refusals': driver.run(PANES + '\nreturn JSON.stringify(refusals());'),
+                         'compared': compared()}
+    # The class's run again, for the closing key.
+    driver.run('document.getElementById("restart").click(); '
+               'document.getElementById("panes").focus(); return "null";')
+    return result
 
 
 # The threaded pane's step view, opened from a garbled screen (or its first mark), stepped
@@ -316,6 +383,7 @@ def main():
     parser.add_argument('--site', required=True)
     parser.add_argument('--driver', default='/usr/bin/WebKitWebDriver')
     parser.add_argument('--browser', default=MINIBROWSER)
+    parser.add_argument('--fixture', help='a saved four-pane run, compared with the others')
     args = parser.parse_args()
     started = time.monotonic()
     ok = True
@@ -336,12 +404,17 @@ def main():
                     # WebKitGTK under Xvfb draws in software; its page, busy with the
                     # terminals, started the last alarm thread up to 0.9 s after the key
                     # (2026-12-25), so a first reading may fall in second 1.
-                    result = first_run(driver, address)
+                    result = first_run(driver, address,
+                                       args.fixture if what == 'serve.py' else None)
                     check_first_run(result, slow_start=True)
                     check_steps(result['steps'])
                     check_kept(result['kept'])
                     print('ok the run kept through two choices of programs and the example, '
                           'without a reload', flush=True)
+                    if 'compare' in result:
+                        counts = check_compare(result['compare'])
+                        print(f'ok four runs compared, counts {counts}; twenty files dropped, '
+                              f'the two broken named', flush=True)
                     print(f'ok web page, WebKitGTK {version}, {what} '
                           f'({time.monotonic() - begun:.1f} s)', flush=True)
                 except Failure as failure:
