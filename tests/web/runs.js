@@ -52,10 +52,10 @@ async function compare(page, result) {
   // A band of the third run opens the step view of that run's screen.
   const band = await page.$('#compare .compare-run:nth-child(3) .garble');
   if (band) {
-    await band.scrollIntoView();
+    // Where puppeteer clicks it, scrolled into view: the middle of what shows of it.
+    await band.click();
     const box = await band.boundingBox();
     const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
-    await page.mouse.click(x, y);
     const open = () => document.querySelector('dialog.steps')?.open === true;
     await page.waitForFunction(open, {timeout: 5000}).catch(() => null);
     result.stepTitle = await page.evaluate((x, y) => {
