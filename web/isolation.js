@@ -47,16 +47,3 @@ async function decide(error) {
   location.reload();
   return 'reloading';
 }
-
-// xterm.js, a classic script, loaded once: only an isolated page, which shows terminals, needs it.
-let terminal = null;
-export function terminalScript() {
-  terminal ??= new Promise((loaded, failed) => {
-    const script = document.createElement('script');
-    script.src = 'xterm/xterm.js';
-    script.onload = loaded;
-    script.onerror = () => failed(new Error('cannot load ' + script.src));
-    document.head.append(script);
-  });
-  return terminal;
-}

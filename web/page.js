@@ -6,7 +6,7 @@ import {Choice} from './choice.js';
 import {countWord, number} from './format.js';
 import {Comparison} from './compare.js';
 import {hostPrograms, sendKey, start, stop} from './host.js';
-import {isolate, terminalScript} from './isolation.js';
+import {isolate} from './isolation.js';
 import {charCodes, keyCodes, SPACE} from './keys.js';
 import {keepFitted} from './layout.js';
 import {legend} from './legend.js';
@@ -19,6 +19,7 @@ import {SCREEN} from './screen.js';
 import {originOf, runName, Shelf} from './shelf.js';
 import {wakeAudio} from './sound.js';
 import {expose, reportError} from './testing.js';
+import {Terminal} from './xterm/xterm.mjs';
 
 const panesBox = document.getElementById('panes');
 const compareBox = document.getElementById('compare');
@@ -80,7 +81,11 @@ function showPanes(panes, recorded) {
 // What is shown goes: a run's own panes for good, the class's only off the page.
 function leave() {
   const {view} = page;
-  if (view.kind === 'run') view.panes.forEach(pane => pane.dispose());
+  if (view.kind === 'run') {
+    view.panes.forEach(pane => pane.dispose());
+    // Nor are they laid out again, their terminals gone.
+    page.shown = page.shown.filter(pane => !view.panes.includes(pane));
+  }
   if (view.kind === 'compare') page.comparison.clear();
   panesBox.hidden = false;
   compareBox.hidden = true;
@@ -281,7 +286,6 @@ async function main() {
     showNotice('noprograms');
     return;
   }
-  await terminalScript();
   hostPrograms({error: reportError});
   describePage();
   addControls();

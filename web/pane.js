@@ -6,6 +6,7 @@ import {paint} from './legend.js';
 import {SCREEN} from './screen.js';
 import {beep} from './sound.js';
 import {Timeline} from './timeline.js';
+import {Terminal} from './xterm/xterm.mjs';
 
 // The phases of a run, as the program's output shows them.
 const PHASES = {
@@ -23,7 +24,8 @@ const HINTS = {
 // Until a program's run is over, its description keeps what the class is to predict.
 const WHAT_LATER = 'Was dabei zu sehen ist, steht hier, sobald die Alarme vorbei sind.';
 const OVER = new Set(['closing', 'ended', 'failed']);
-const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#6a5a16'}, {}];
+// The flash keeps every text of the pane at a contrast of 4.5:1 or more.
+const RING_FLASH = [{borderColor: '#ffd54a', backgroundColor: '#4a3f0f'}, {}];
 // How much of a program's output the pane keeps to find the texts that mark its phases.
 const TAIL = 200;
 

@@ -1,7 +1,7 @@
 // The page's first module. A page not yet isolated loads no more than it takes to isolate it:
 // it registers the service worker and reloads, and the terminals, the programs and the rest
 // of the page come with the isolated load.
-import {isolate, terminalScript} from './isolation.js';
+import {isolate} from './isolation.js';
 import {showNotice} from './notices.js';
 import {reportError} from './testing.js';
 
@@ -14,8 +14,6 @@ if (await isolate(reportError) === 'reloading') {
   await parsed;
   showNotice('reloading');
 } else {
-  // xterm.js loads beside the page's modules; page.js waits for it before its first terminal.
-  terminalScript();
   await parsed;
   await import('./page.js');
 }

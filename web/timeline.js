@@ -406,7 +406,14 @@ export class Timeline {
       this.container.append(box);
     }
     box.classList.toggle('enlarged', on);
-    box.setAttribute('aria-label', on ? `Zeitleiste von ${this.name}` : '');
+    // Out of its pane and of the page's main part, it is a region of its own, named.
+    if (on) {
+      box.setAttribute('role', 'region');
+      box.setAttribute('aria-label', `Zeitleiste von ${this.name}`);
+    } else {
+      box.removeAttribute('role');
+      box.removeAttribute('aria-label');
+    }
     enlarge.textContent = on ? 'Zeitleiste verkleinern' : 'Zeitleiste vergrößern';
     enlarge.setAttribute('aria-pressed', String(on));
     enlarge.focus({preventScroll: true});

@@ -22,7 +22,8 @@ const TITLE = '(mit bel. Taste weiter)';
 // title's text, in the same folder, from the same host.
 const FLOOR = `<!doctype html><html lang="de"><head><meta charset="utf-8">
 <link rel="stylesheet" href="xterm/xterm.css"><title>floor</title></head><body>
-<script src="xterm/xterm.js"></script><script>
+<script type="module">
+import {Terminal} from './xterm/xterm.mjs';
 let left = 4;
 for (let n = 0; n < 4; n++) {
   const box = document.createElement('div');

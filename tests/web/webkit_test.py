@@ -59,11 +59,11 @@ return JSON.stringify({
   ended: (window.alarmPanes || []).map(entry => entry.exit !== null)});'''
 
 
-def start_xvfb():
+def start_xvfb(screen='1280x800x24'):
     """An X display of its own: Xvfb picks a free number and writes it to a pipe."""
     read, write = os.pipe()
     xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp', '-screen',
-                             '0', '1280x800x24'], pass_fds=[write], stderr=subprocess.DEVNULL)
+                             '0', screen], pass_fds=[write], stderr=subprocess.DEVNULL)
     os.close(write)
     number = b''
     deadline = time.monotonic() + 20
