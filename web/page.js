@@ -19,7 +19,7 @@ import {SCREEN} from './screen.js';
 import {originOf, runName, Shelf} from './shelf.js';
 import {wakeAudio} from './sound.js';
 import {expose, reportError} from './testing.js';
-import {Terminal} from './xterm/xterm.mjs';
+import {Terminal} from './xterm/xterm.js';
 
 const panesBox = document.getElementById('panes');
 const compareBox = document.getElementById('compare');

@@ -6,7 +6,7 @@ import {paint} from './legend.js';
 import {SCREEN} from './screen.js';
 import {beep} from './sound.js';
 import {Timeline} from './timeline.js';
-import {Terminal} from './xterm/xterm.mjs';
+import {Terminal} from './xterm/xterm.js';
 
 // The phases of a run, as the program's output shows them.
 const PHASES = {

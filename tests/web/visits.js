@@ -23,7 +23,7 @@ const TITLE = '(mit bel. Taste weiter)';
 const FLOOR = `<!doctype html><html lang="de"><head><meta charset="utf-8">
 <link rel="stylesheet" href="xterm/xterm.css"><title>floor</title></head><body>
 <script type="module">
-import {Terminal} from './xterm/xterm.mjs';
+import {Terminal} from './xterm/xterm.js';
 let left = 4;
 for (let n = 0; n < 4; n++) {
   const box = document.createElement('div');
