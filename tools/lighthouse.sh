@@ -24,4 +24,4 @@ fi
 exec /usr/bin/python3 tools/lighthouse_page.py --site build/web/web/site \
   --lighthouse "$tools/node_modules/lighthouse/cli/index.js" --chromium /usr/bin/chromium \
   --label "commit $(git rev-parse --short HEAD)" --command "tools/lighthouse.sh" \
-  --out docs/lighthouse.md
+  --save build/lighthouse/scores.json --out docs/lighthouse.md

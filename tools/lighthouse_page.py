@@ -2,14 +2,16 @@
 """Writes docs/lighthouse.md whole: Lighthouse's scores of the alarm page, desktop preset.
 
 usage: lighthouse_page.py --site FOLDER --lighthouse CLI.js --chromium PATH --label TEXT
-                          --command TEXT --out PAGE
+                          --command TEXT --out PAGE [--save FILE]
+       lighthouse_page.py --render FILE --label TEXT --command TEXT --out PAGE
 
 Serves the built site twice, with the page's own server (web/serve.py, the isolation headers)
 and copied under klasse/alarme/ of a plain static server that sends none, where the page's
 service worker adds them and reloads the page once. Lighthouse runs once on each in a fresh
 profile of the system's Chromium, headless; the page lists the four scores and every audit that
 Lighthouse marked below full marks. Exits 1 once the page is written if accessibility, best
-practices or SEO is below 1 on either host.
+practices or SEO is below 1 on either host. --save keeps what the page is written from, and
+--render writes the page from such a file without running Lighthouse.
 """
 
 import argparse
@@ -61,6 +63,23 @@ def below_full(report):
     return found
 
 
+def kept(report):
+    """What the page is written from, of a report of several megabytes."""
+    audits = {ref['id'] for category, _ in CATEGORIES
+              for ref in report['categories'][category]['auditRefs']}
+    return {'lighthouseVersion': report['lighthouseVersion'],
+            'environment': {'credits': {'axe-core': report['environment']['credits']['axe-core']},
+                            'hostUserAgent': report['environment']['hostUserAgent']},
+            'categories': {category: {'score': report['categories'][category]['score'],
+                                      'auditRefs': [{'id': ref['id'], 'weight': ref['weight']}
+                                                    for ref in
+                                                    report['categories'][category]['auditRefs']]}
+                           for category, _ in CATEGORIES},
+            'audits': {name: {key: value for key, value in report['audits'][name].items()
+                              if key in ('title', 'score', 'displayValue')}
+                       for name in audits}}
+
+
 def score(value):
     return '-' if value is None else f'{value:.2f}'
 
@@ -105,27 +124,25 @@ def write(path, label, command, reports):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument('--site', required=True)
-    parser.add_argument('--lighthouse', required=True)
-    parser.add_argument('--chromium', required=True)
+    parser.add_argument('--site')
+    parser.add_argument('--lighthouse')
+    parser.add_argument('--chromium')
     parser.add_argument('--label', required=True)
     parser.add_argument('--command', required=True)
     parser.add_argument('--out', required=True)
+    parser.add_argument('--save', help='a file for what the page is written from')
+    parser.add_argument('--render', metavar='FILE', help='no measuring: the page of a --save')
     args = parser.parse_args()
-    reports = []
-    with tempfile.TemporaryDirectory(prefix='alarms-lighthouse-') as folder:
-        host = os.path.join(folder, 'host')
-        plain_copy(args.site, host)
-        for name, site, isolated, under in [('serve.py', args.site, True, ''),
-                                             ('plain static host under /klasse/alarme/', host,
-                                              False, 'klasse/alarme/')]:
-            server, url = serve(site, isolated=isolated)
-            try:
-                reports.append((name, lighthouse(args.lighthouse, args.chromium, url + under,
-                                                 folder)))
-            finally:
-                server.kill()
-                server.wait()
+    if args.render:
+        with open(args.render) as f:
+            reports = [tuple(pair) for pair in json.load(f)]
+    elif not (args.site and args.lighthouse and args.chromium):
+        parser.error('--site, --lighthouse and --chromium, or --render')
+    else:
+        reports = measure(args)
+        if args.save:
+            with open(args.save, 'w') as f:
+                json.dump(reports, f)
     write(args.out, args.label, args.command, reports)
     ok = True
     for name, report in reports:
@@ -137,6 +154,25 @@ def main():
     if not ok:
         print('accessibility, best practices or SEO below 1', file=sys.stderr)
     return 0 if ok else 1
+
+
+def measure(args):
+    """Lighthouse on each host, what the page needs of each report."""
+    reports = []
+    with tempfile.TemporaryDirectory(prefix='alarms-lighthouse-') as folder:
+        host = os.path.join(folder, 'host')
+        plain_copy(args.site, host)
+        for name, site, isolated, under in [('serve.py', args.site, True, ''),
+                                             ('plain static host under /klasse/alarme/', host,
+                                              False, 'klasse/alarme/')]:
+            server, url = serve(site, isolated=isolated)
+            try:
+                reports.append((name, kept(lighthouse(args.lighthouse, args.chromium,
+                                                      url + under, folder))))
+            finally:
+                server.kill()
+                server.wait()
+    return reports
 
 
 if __name__ == '__main__':

@@ -2,11 +2,12 @@
 """Runs each script that writes a page of figures on a small saved input (fixtures/), so that a
 writer that breaks fails the suite on the day it breaks: tools/web_figures.py
 (docs/web-figures.md), tools/stage_times.py (docs/stage-times.md), bench/page.py
-(docs/benchmark.md, for tools/docs.sh) and bench/web_bench.py (docs/web-bench.md, from saved
-figures). The benchmark's timeline figure has its own test
+(docs/benchmark.md, for tools/docs.sh), bench/web_bench.py (docs/web-bench.md) and
+tools/lighthouse_page.py (docs/lighthouse.md), each from saved figures. The benchmark's timeline figure has its own test
 (bench/plot_test.py, in the bench stage), the package table the release stage, and the demo's
 recording the demo stage."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -23,7 +24,8 @@ def write(script, *args, folder):
     """Runs a writer from the project folder with the test package on the path; its page."""
     page = os.path.join(folder, 'page.md')
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(
-        [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'bench')]))
+        [os.path.join(ROOT, 'tests', 'support'), os.path.join(ROOT, 'bench'),
+         os.path.join(ROOT, 'tests', 'web')]))
     result = subprocess.run([sys.executable, os.path.join(ROOT, script)]
                             + [a.replace('PAGE', page) for a in args],
                             cwd=ROOT, env=env, capture_output=True, text=True, timeout=60)
@@ -107,6 +109,30 @@ class Writers(unittest.TestCase):
                      '| 2 (12,13) | chromium | four | 2 / 4 / 4 |',
                      '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |']:
             self.assertIn(want, page)
+
+    def test_lighthouse_page(self):
+        result, page = write('tools/lighthouse_page.py', '--render', fixture('lighthouse.json'),
+                             '--label', 'commit abc1234', '--command', 'tools/lighthouse.sh',
+                             '--out', 'PAGE', folder=self.folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for want in ['`tools/lighthouse.sh`; Lighthouse 12.8.2 (axe-core 4.14.1)',
+                     '| serve.py | 1.00 | 1.00 | 1.00 | 1.00 |',
+                     '| plain static host under /klasse/alarme/ | 0.98 | 1.00 | 1.00 | 1.00 |',
+                     '- performance: First Contentful Paint (1.0 s), score 0.94']:
+            self.assertIn(want, page)
+
+    def test_lighthouse_page_fails_below_full_marks(self):
+        with open(fixture('lighthouse.json')) as f:
+            reports = json.load(f)
+        reports[0][1]['categories']['seo']['score'] = 0.9
+        saved = os.path.join(self.folder, 'scores.json')
+        with open(saved, 'w') as f:
+            json.dump(reports, f)
+        result, page = write('tools/lighthouse_page.py', '--render', saved, '--label', 'c',
+                             '--command', 'x', '--out', 'PAGE', folder=self.folder)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('below 1', result.stderr)
+        self.assertIn('| serve.py | 1.00 | 1.00 | 1.00 | 0.90 |', page)
 
 
 if __name__ == '__main__':
