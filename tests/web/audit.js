@@ -6,12 +6,14 @@
 // where to write the result.
 
 const fs = require('fs');
+const {CLOSING_WAIT, TITLE_WAIT} = require('./facts');
 const path = require('path');
 const shared = require('./browser');
 
 const session = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const WALK = fs.readFileSync(path.join(__dirname, 'audit_walk.js'), 'utf8');
+const TEXTS = JSON.stringify({title: TITLE_WAIT, closing: CLOSING_WAIT});
 // The longest a state may take to come: the alarms' run, on a busy machine.
 const STATE_SECONDS = 60;
 
@@ -31,7 +33,7 @@ async function main() {
       if (message.type() === 'error') failed('console: ' + message.text());
     });
     await page.goto(session.url, {waitUntil: 'load'});
-    await page.evaluate(`${AXE}\n${WALK}`);
+    await page.evaluate(`${AXE}\nwindow.auditTexts = ${TEXTS};\n${WALK}`);
     result.axe = await page.evaluate(() => window.auditWalk.version());
     result.browser = await browser.version();
     plan = await page.evaluate(() => window.auditWalk.plan());

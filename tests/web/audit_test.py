@@ -21,6 +21,7 @@ import sys
 import textwrap
 import time
 
+from alarms_testing.screen import CLOSING_TEXT, TITLE_TEXT
 from alarms_testing.terminal import Failure
 from alarms_testing.web import check_page_errors, drive, serve
 
@@ -89,7 +90,8 @@ def webkit_walk(driver_path, url, node_modules):
         session = f'/session/{driver.session}'
         driver.call('POST', f'{session}/timeouts', {'script': 30000})
         driver.go(url)
-        driver.run(f'{axe}\n{walk}\nreturn "null";')
+        texts = json.dumps({'title': TITLE_TEXT, 'closing': CLOSING_TEXT})
+        driver.run(f'{axe}\nwindow.auditTexts = {texts};\n{walk}\nreturn "null";')
         result['axe'] = driver.run('return JSON.stringify(auditWalk.version());')
         plan = driver.run('return JSON.stringify(auditWalk.plan());')
         try:

@@ -6,7 +6,8 @@
 //
 // A step: what the page is to do first (act), then the key the host presses or the size it
 // gives the window (and waits for), then what the page must show (ready) before the state is
-// checked (audit).
+// checked (audit). The host sets window.auditTexts, the title's and the closing prompt's
+// last words, from the screen's facts.
 window.auditWalk = (() => {
   const PHONE = [390, 844];
   const DESK = [1366, 768];
@@ -43,10 +44,10 @@ window.auditWalk = (() => {
       box => visible(box) && box.textContent.trim());
 
   const steps = [
-    {name: 'title', size: DESK, ready: () => allShow('(mit bel. Taste weiter)'), audit: true},
+    {name: 'title', size: DESK, ready: () => allShow(window.auditTexts.title), audit: true},
     {name: 'mid-run', act: () => document.getElementById('panes').focus(), key: ' ',
      ready: () => allShow('Idx:'), audit: true},
-    {name: 'closing', ready: () => allShow('Beendigung mit bel. Taste'), audit: true},
+    {name: 'closing', ready: () => allShow(window.auditTexts.closing), audit: true},
     // From a mark of a timeline, as a click on it opens it, a garbled screen's where a run
     // has one; its screen after one step.
     {name: 'step view', act: () => {

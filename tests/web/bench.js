@@ -6,6 +6,7 @@
 // The caller pins this process to the processors of the setting; the browser inherits them.
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const shared = require('./browser');
 
 const {sleep, earlyInSecond, allPanesHave: allHave, cpuSeconds} = shared;
@@ -40,7 +41,7 @@ async function main() {
     for (let run = 0; run < Number(runsText); run++) {
       await page.goto(url, {waitUntil: 'load'});
       result.cores = await page.evaluate(() => navigator.hardwareConcurrency);
-      await page.waitForFunction(allHave, {timeout: 60000}, '(mit bel. Taste weiter)');
+      await page.waitForFunction(allHave, {timeout: 60000}, TITLE_WAIT);
       await sleep(300);
       await earlyInSecond();
       await page.evaluate(countFrames);
@@ -48,7 +49,7 @@ async function main() {
       const startAt = Date.now();
       await page.keyboard.press(' ');
       await page.waitForFunction(allHave, {timeout: 60000, polling: 200},
-                                 'Beendigung mit bel. Taste');
+                                 CLOSING_WAIT);
       const endAt = Date.now();
       const cpu = cpuSeconds(pid) - cpuBefore;
       const frames = await page.evaluate(() => {

@@ -9,6 +9,7 @@
 // from a host that is no secure context).
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const shared = require('./browser');
 const {readScreens, showsAndReads} = require('./screens');
 
@@ -124,7 +125,7 @@ async function checkLoads(browser) {
   for (const [width, height, query] of LOADS) {
     await page.setViewport({width, height});
     await page.goto(session.url + query, {waitUntil: 'load'});
-    await page.waitForFunction(shared.allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(shared.allPanesHave, {timeout: 30000}, TITLE_WAIT);
     await fitted(page);
     layouts.push(Object.assign(await page.evaluate(measureLayout), {how: 'loaded' + query}));
   }
@@ -182,7 +183,7 @@ async function lookAtTimelines(page) {
 // Restarts the programs and waits for their title screens.
 async function restart(page) {
   await page.click('#restart');
-  await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)',
+  await page.waitForFunction(allHave, {timeout: 30000}, TITLE_WAIT,
                              session.panes);
 }
 
@@ -228,10 +229,10 @@ async function main() {
       return result;
     }
 
-    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)',
+    await page.waitForFunction(allHave, {timeout: 30000}, TITLE_WAIT,
                                session.panes);
     // The terminals' rows and their rows for screen readers follow a frame or more later.
-    await page.waitForFunction(showsAndReads, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(showsAndReads, {timeout: 30000}, TITLE_WAIT);
     result.titleScreens = await page.evaluate(readScreens);
     result.titleStates = await page.evaluate(states);
 
@@ -256,13 +257,13 @@ async function main() {
     const cpuBefore = cpuSeconds(pid);
     result.startKeyAt = Date.now();
     await page.keyboard.press(' ');
-    await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste',
+    await page.waitForFunction(allHave, {timeout: 40000}, CLOSING_WAIT,
                                session.panes);
     result.closingAt = Date.now();
     result.cpuSeconds = cpuSeconds(pid) - cpuBefore;
     // Looking at the timelines is no key: the programs still wait at their closing screens.
     result.looked = await lookAtTimelines(page);
-    await page.waitForFunction(showsAndReads, {timeout: 30000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(showsAndReads, {timeout: 30000}, CLOSING_WAIT);
     result.liveText = await page.evaluate(() => window.liveText);
     result.closingScreens = await page.evaluate(readScreens);
     result.closingStates = await page.evaluate(states);

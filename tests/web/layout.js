@@ -8,6 +8,7 @@
 // address] each) and extra (the names of the programs beyond the four).
 
 const fs = require('fs');
+const {TITLE_WAIT} = require('./facts');
 const shared = require('./browser');
 
 const {allPanesHave, steady} = shared;
@@ -66,7 +67,7 @@ async function layouts(page, result) {
   for (const [count, address] of session.loads) {
     await page.setViewport({width: 1024, height: 768, hasTouch: true});
     await page.goto(address, {waitUntil: 'load'});
-    await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allPanesHave, {timeout: 30000}, TITLE_WAIT);
     await atSizes(page, `${count} live`, result.layouts);
     await page.evaluate(drop, JSON.stringify(runOf(fixture, Number(count), session.extra)));
     const opened = count => document.querySelectorAll('#panes .pane.recorded').length === count;

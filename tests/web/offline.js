@@ -6,11 +6,11 @@
 //   node offline.js SITE chromium|firefox BROWSER_PATH
 
 const shared = require('./browser');
+const {TITLE_WAIT} = require('./facts');
 const host = require('./host');
 
 const {sleep} = shared;
 const [siteFolder, kind, browserPath] = process.argv.slice(2);
-const TITLE = '(mit bel. Taste weiter)';
 
 async function titled(page) {
   const deadline = Date.now() + 20000;
@@ -19,7 +19,7 @@ async function titled(page) {
       if (await page.evaluate(
           title => window.crossOriginIsolated && window.alarmPanes.length > 0 &&
                    window.alarmPanes.every(entry => entry.log.map(item => item[1]).join('')
-                                                        .includes(title)), TITLE)) return true;
+                                                        .includes(title)), TITLE_WAIT)) return true;
     } catch (error) {
       // the page went away while reloading
     }

@@ -4,6 +4,7 @@
 //   node record.js URL PROGRAM BROWSER_PATH SEEN TRIES OUT.json
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const shared = require('./browser');
 
 const [url, program, browserPath, seen, tries, outPath] = process.argv.slice(2);
@@ -16,11 +17,11 @@ async function main() {
     await page.goto(`${url}?programs=${program.replace(/^alarms_/, '')}`, {waitUntil: 'load'});
     for (let run = 1; run <= Number(tries); run++) {
       if (run > 1) await page.click('#restart');
-      await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+      await page.waitForFunction(allPanesHave, {timeout: 30000}, TITLE_WAIT);
       await page.focus('#panes');
       await earlyInSecond();
       await page.keyboard.press(' ');
-      await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+      await page.waitForFunction(allPanesHave, {timeout: 40000}, CLOSING_WAIT);
       const entry = await page.evaluate(() => window.alarmPanes[0]);
       process.stderr.write(`run ${run}: ${entry.garbled} garbled screens, ` +
                            `${entry.garbledSeen} of them on view\n`);

@@ -7,6 +7,7 @@
 // or "stop") and waits for a line on stdin saying it has.
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const readline = require('readline');
 const shared = require('./browser');
 const {readScreens, showsAndReads} = require('./screens');
@@ -26,13 +27,13 @@ async function loaded(page) {
   let state = null;
   while (Date.now() < deadline) {
     try {
-      state = await page.evaluate(panes => ({
+      state = await page.evaluate((panes, title) => ({
         isolated: window.crossOriginIsolated,
         notice: document.querySelector('.notice')?.dataset.kind ?? null,
         titled: window.alarmPanes?.length === panes && window.alarmPanes.every(
-            entry => entry.log.map(item => item[1]).join('').includes('(mit bel. Taste weiter)')),
+            entry => entry.log.map(item => item[1]).join('').includes(title)),
         mark: window.alarmSiteMark ?? null,
-      }), session.panes);
+      }), session.panes, TITLE_WAIT);
       if (state.titled && state.isolated) return state;
     } catch (error) {
       // the page went away while reloading
@@ -57,14 +58,14 @@ async function keptVersions(count) {
 async function run(page, result) {
   // The terminals draw what they received on a later frame, and so do their rows for screen
   // readers.
-  await page.waitForFunction(showsAndReads, {timeout: 30000}, '(mit bel. Taste weiter)');
+  await page.waitForFunction(showsAndReads, {timeout: 30000}, TITLE_WAIT);
   result.titleScreens = await page.evaluate(readScreens);
   await page.focus('#panes');
   await earlyInSecond();
   result.startKeyAt = Date.now();
   await page.keyboard.press(' ');
-  await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
-  await page.waitForFunction(showsAndReads, {timeout: 30000}, 'Beendigung mit bel. Taste');
+  await page.waitForFunction(allPanesHave, {timeout: 40000}, CLOSING_WAIT);
+  await page.waitForFunction(showsAndReads, {timeout: 30000}, CLOSING_WAIT);
   result.closingScreens = await page.evaluate(readScreens);
   result.exitsBeforeKey = await page.evaluate(() => window.alarmPanes.map(entry => entry.exit));
   result.endKeyAt = Date.now();

@@ -8,6 +8,7 @@
 // (Ctrl+Shift+R, Chromium only), emulation (a change of the device emulation, Chromium only).
 
 const shared = require('./browser');
+const {TITLE_WAIT} = require('./facts');
 
 const {sleep, allPanesHave} = shared;
 const [kind, executable, url, how, times] = process.argv.slice(2);
@@ -17,7 +18,7 @@ async function titled(page) {
   while (Date.now() < deadline) {
     try {
       if (await page.evaluate(() => window.crossOriginIsolated) &&
-          await page.evaluate(allPanesHave, '(mit bel. Taste weiter)')) {
+          await page.evaluate(allPanesHave, TITLE_WAIT)) {
         return true;
       }
     } catch (error) {

@@ -8,6 +8,7 @@
 // SESSION: url, browser, executable, out, fixture (a saved run's file).
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const path = require('path');
 const shared = require('./browser');
 const {dropFiles, readComparison, readPanes, refusals, showPrograms} = require('./panes');
@@ -90,13 +91,13 @@ async function main() {
     const page = await browser.newPage();
     page.on('pageerror', error => result.errors.push(String(error)));
     await page.goto(session.url, {waitUntil: 'load'});
-    await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allPanesHave, {timeout: 30000}, TITLE_WAIT);
     // A mark of this test's own in the page: a reload would lose it.
     await page.evaluate(() => { window.runsTestLoad = 'first'; });
     await page.focus('#panes');
     await earlyInSecond();
     await page.keyboard.press(' ');
-    await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(allPanesHave, {timeout: 40000}, CLOSING_WAIT);
     await keepTheRun(page, result);
     await compare(page, result);
     result.sameLoad = await page.evaluate(() => window.runsTestLoad === 'first');

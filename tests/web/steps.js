@@ -7,6 +7,7 @@
 // SESSION: url, browser, executable, out, and shots (a folder for the step view's pictures).
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const path = require('path');
 const shared = require('./browser');
 
@@ -270,10 +271,10 @@ async function main() {
     const page = await browser.newPage();
     page.on('pageerror', error => result.errors.push(String(error)));
     await page.goto(session.url + '?programs=threaded', {waitUntil: 'load'});
-    await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allPanesHave, {timeout: 30000}, TITLE_WAIT);
     await earlyInSecond();
     await page.keyboard.press(' ');
-    await page.waitForFunction(allPanesHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(allPanesHave, {timeout: 40000}, CLOSING_WAIT);
     // The timeline draws once the prints pause.
     await page.waitForFunction(() => document.querySelectorAll('.timeline .bell').length === 5,
                                {timeout: 30000});
@@ -309,7 +310,7 @@ async function main() {
 
     // The timelines in their panes and enlarged, at each size.
     await page.goto(session.url, {waitUntil: 'load'});
-    await page.waitForFunction(allPanesHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allPanesHave, {timeout: 30000}, TITLE_WAIT);
     result.timelines = [];
     for (const [width, height] of SIZES) {
       await page.setViewport({width, height});

@@ -5,6 +5,7 @@
 //   node threads.js URL BROWSER OUT.json
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const shared = require('./browser');
 
 const [url, browserPath, outPath] = process.argv.slice(2);
@@ -107,12 +108,12 @@ async function main() {
     page.on('pageerror', error => result.errors.push(String(error)));
     await page.goto(url, {waitUntil: 'load'});
     result.fixture = await page.evaluate(replayFixture);
-    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allHave, {timeout: 30000}, TITLE_WAIT);
     while (Date.now() % 1000 < 100 || Date.now() % 1000 > 300) await sleep(5);
     await page.keyboard.press(' ');
     await sleep(3500);
     result.during = await page.evaluate(readTimelines);
-    await page.waitForFunction(allHave, {timeout: 40000}, 'Beendigung mit bel. Taste');
+    await page.waitForFunction(allHave, {timeout: 40000}, CLOSING_WAIT);
     // The timelines draw once the prints pause.
     result.after = await steady(page, readTimelines);
     result.panes = await page.evaluate(() => window.alarmPanes);
@@ -124,7 +125,7 @@ async function main() {
     result.errors.push(...await page.evaluate(() => window.alarmErrors));
 
     await page.goto(url + '?programs=threaded', {waitUntil: 'load'});
-    await page.waitForFunction(allHave, {timeout: 30000}, '(mit bel. Taste weiter)');
+    await page.waitForFunction(allHave, {timeout: 30000}, TITLE_WAIT);
     result.chosen = await page.evaluate(() => ({
       panes: [...document.querySelectorAll('.pane h2')].map(title => title.textContent),
       entries: window.alarmPanes.map(entry => entry.name),

@@ -8,6 +8,7 @@
 // browser inherits them.
 
 const fs = require('fs');
+const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
 const os = require('os');
 const path = require('path');
 const shared = require('./browser');
@@ -16,7 +17,6 @@ const host = require('./host');
 const {sleep, earlyInSecond, allPanesHave} = shared;
 const [siteFolder, kind, browserPath, runsText, outPath] = process.argv.slice(2);
 const PREFIX = '/klasse/alarme/';
-const TITLE = '(mit bel. Taste weiter)';
 
 // What a visit costs at least: xterm.js and four terminals of the page's size showing the
 // title's text, in the same folder, from the same host.
@@ -30,7 +30,7 @@ for (let n = 0; n < 4; n++) {
   document.body.append(box);
   const term = new Terminal({cols: 62, rows: 7});
   term.open(box);
-  term.write('\\r\\n       Programm zum mehrfachen Wecken\\r\\n\\r\\n       ${TITLE}\\r\\n', () => {
+  term.write('\\r\\n       Programm zum mehrfachen Wecken\\r\\n\\r\\n       ${TITLE_WAIT}\\r\\n', () => {
     if (--left === 0) requestAnimationFrame(() => { window.floorShownAt = Date.now(); });
   });
 }
@@ -61,7 +61,7 @@ async function titled(page) {
           return null;
         });
         return times.includes(null) ? null : Math.max(...times);
-      }, TITLE);
+      }, TITLE_WAIT);
       if (at !== null) return at;
     } catch (error) {
       // the page went away while reloading
@@ -167,7 +167,7 @@ async function wholeRun(page) {
   await earlyInSecond();
   await page.keyboard.press(' ');
   await page.waitForFunction(allPanesHave, {timeout: 60000, polling: 200},
-                             'Beendigung mit bel. Taste');
+                             CLOSING_WAIT);
   await page.keyboard.press('x');
   await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
                              {timeout: 20000});

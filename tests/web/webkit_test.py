@@ -30,6 +30,7 @@ import urllib.error
 import urllib.request
 
 from alarms_testing.programs import first, programs
+from alarms_testing.screen import CLOSING_TEXT, TITLE_TEXT
 from alarms_testing.web import serve
 from runs_test import check_compare, check_kept
 from steps_test import rendered
@@ -197,8 +198,8 @@ def all_have(text):
 def first_run(driver, url, fixture=None):
     """One key starts every program, one ends them, as drive.js records the first run."""
     driver.go(url)
-    wait(driver, 'title', all_have('(mit bel. Taste weiter)'), 30)
-    wait_reader(driver, '(mit bel. Taste weiter)')
+    wait(driver, 'title', all_have(TITLE_TEXT), 30)
+    wait_reader(driver, TITLE_TEXT)
     result = {'titleScreens': driver.run(READ_SCREENS)}
     # A fresh WebKitGTK, drawing in software, can stay busy for seconds after the title shows
     # (seen: 3.4 s in a fresh root on two processors); a learner waits for the page as well.
@@ -211,8 +212,8 @@ def first_run(driver, url, fixture=None):
         time.sleep(0.005)
     result['startKeyAt'] = time.time() * 1000
     driver.key(' ')
-    wait(driver, 'closing prompt', all_have('Beendigung mit bel. Taste'), 40)
-    wait_reader(driver, 'Beendigung mit bel. Taste')
+    wait(driver, 'closing prompt', all_have(CLOSING_TEXT), 40)
+    wait_reader(driver, CLOSING_TEXT)
     result['closingScreens'] = driver.run(READ_SCREENS)
     result['exitsBeforeKey'] = driver.run(
         'return JSON.stringify(window.alarmPanes.map(entry => entry.exit));')
