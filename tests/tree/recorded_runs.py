@@ -23,6 +23,9 @@ from alarms_testing.programs import ROOT, programs
 RECORDS = [
     ('web/beispiel-lauf.json', 'run_file',
      'cmake --build --preset web && tools/record_run.py --cpus LIST'),
+    # The first code task's change, built for the web into a copy of the site (docs/lehrer.md).
+    ('web/aufgabe-1-lauf.json', 'run_file',
+     'tools/record_run.py --site SITE --program alarms_locked --seen 1 web/aufgabe-1-lauf.json'),
     ('docs/demo.svg', 'demo_svg', 'tools/docs.sh demo'),
     ('docs/timeline.svg', 'wake_labels', 'tools/docs.sh bench'),
     ('docs/benchmark.md', 'wake_labels', 'tools/docs.sh bench'),
