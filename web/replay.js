@@ -224,6 +224,49 @@ function beganBefore(screens, index, thread, clear) {
   return false;
 }
 
+// What a step did, in words: its pieces after the thread's swatch. moved and after: where the
+// cursor was moved last and where the text before it ended, as the step found them.
+function deeds(parts, step, n, {moved, after}, continues) {
+  if (parts[0] && parts[0].kind === 'clear') {
+    return ['löscht den Bildschirm und setzt den Cursor nach links oben'];
+  }
+  const pieces = ['schreibt '];
+  parts.forEach((part, at) => {
+    if (at > 0) pieces.push(', dann ');
+    partWords(part, pieces);
+  });
+  // Text that lands where no character before it ended: say where, and who moved the cursor
+  // there, unless it was this thread with the step before.
+  const [first] = parts;
+  if (first && first.kind === 'text' && moved && moved.by !== 'text' &&
+      !(moved.thread === step.thread && moved.step === n - 1) &&
+      (!after || after.row !== first.row || after.col !== first.col)) {
+    pieces.push(` ab ${cell(first)}, wohin ${MOVES[moved.by]} von `, {thread: moved.thread},
+                ' den Cursor gesetzt hatte');
+  }
+  if (continues) pieces.push(' – er setzt seine Neuzeichnung fort, die er vor dem Löschen begann');
+  return pieces;
+}
+
+// When a step came: the first at its second of the run, every other after the step before and,
+// on a screen begun by a clear, after the clear; times the page cannot show sensibly, marked.
+function when(steps, n, origin, cleared) {
+  const step = steps[n];
+  const times = [];
+  const odd = [];
+  const add = ({text, odd: mark}, words) => {
+    times.push(words(text));
+    if (mark && !odd.includes(mark)) odd.push(mark);
+  };
+  if (n === 0) {
+    add(moment(step.at - origin), text => `bei ${text}`);
+  } else {
+    add(interval(step.made - steps[n - 1].made), text => `${text} später`);
+    if (cleared) add(interval(step.made - steps[0].made), text => `${text} nach dem Löschen`);
+  }
+  return {text: ` (${[...times, ...odd].join('; ')})`, odd: odd.length > 0};
+}
+
 // Every step of screen `index`, ready to show: a garbled screen's steps run on to the clear
 // that ends it (the next screen's first step), which carries the reason. facts: {clear,
 // columns, rows}; origin: the run's second 0 on the page's clock, in ms.
@@ -235,58 +278,22 @@ export function replay(screens, index, {clear, columns, rows}, origin) {
   if (ending) steps.push(ending);
   const terminal = new Terminal(columns, rows, clear);
   const owner = isClear(steps[0], clear) ? steps[0].thread : null;
-  const start = steps[0] ? steps[0].made : 0;
   const writers = new Set();
   const views = [];
   for (const [n, step] of steps.entries()) {
     const last = n === steps.length - 1 && ending !== null;
     const before = last ? terminal.snapshot() : null;
     const rowWriters = terminal.rowWriters.map(set => new Set(set));
-    const {moved, afterText: after} = terminal;
+    const cursor = {moved: terminal.moved, after: terminal.afterText};
     const parts = terminal.write(step.text, step.thread, n);
-    const pieces = [{thread: step.thread}, ' '];
-    if (parts[0] && parts[0].kind === 'clear') {
-      pieces.push('löscht den Bildschirm und setzt den Cursor nach links oben');
-    } else {
-      pieces.push('schreibt ');
-      parts.forEach((part, at) => {
-        if (at > 0) pieces.push(', dann ');
-        partWords(part, pieces);
-      });
-      // Text that lands where no character before it ended: say where, and who moved the
-      // cursor there, unless it was this thread with the step before.
-      const [first] = parts;
-      if (first && first.kind === 'text' && moved && moved.by !== 'text' &&
-          !(moved.thread === step.thread && moved.step === n - 1) &&
-          (!after || after.row !== first.row || after.col !== first.col)) {
-        pieces.push(` ab ${cell(first)}, wohin ${MOVES[moved.by]} von `, {thread: moved.thread},
-                    ' den Cursor gesetzt hatte');
-      }
-      if (writes(step.text) && beganBefore(screens, index, step.thread, clear)) {
-        pieces.push(' – er setzt seine Neuzeichnung fort, die er vor dem Löschen begann');
-      }
-    }
+    const continues = writes(step.text) && beganBefore(screens, index, step.thread, clear);
+    const pieces = [{thread: step.thread}, ' ', ...deeds(parts, step, n, cursor, continues)];
     if (parts.some(part => part.kind === 'text')) writers.add(step.thread);
-    const times = [];
-    const odd = [];
-    if (n === 0) {
-      const at = moment(step.at - origin);
-      times.push(`bei ${at.text}`);
-      if (at.odd) odd.push(at.odd);
-    } else {
-      const gap = interval(step.made - steps[n - 1].made);
-      times.push(`${gap.text} später`);
-      if (gap.odd) odd.push(gap.odd);
-      if (owner !== null) {
-        const since = interval(step.made - start);
-        times.push(`${since.text} nach dem Löschen`);
-        if (since.odd && !odd.includes(since.odd)) odd.push(since.odd);
-      }
-    }
-    pieces.push(` (${[...times, ...odd].join('; ')})`);
+    const time = when(steps, n, origin, owner !== null);
+    pieces.push(time.text);
     if (last) pieces.push(' ', ...reason(rowWriters, writers, owner, ending));
     const view = {thread: step.thread, text: step.text, end: step.end, parts, pieces,
-                  odd: odd.length > 0, ...terminal.snapshot()};
+                  odd: time.odd, ...terminal.snapshot()};
     if (last) {
       // The screen as the clear found it, and why it counts.
       Object.assign(view, {cells: before.cells, bells: before.bells, cleared: true});
