@@ -25,7 +25,7 @@ import urllib.parse
 import pyte
 
 import guide
-from alarms_testing.screen import CLEAR, SHOWN, WHOLE_ROW
+from alarms_testing.screen import CLEAR, END_PRINT, SHOWN, WAKE, head_pattern
 from worksheet_test import Failure, a4_pages
 
 # A shorter sentence ("Warum:", a cell of a table) may well stand on a page of the class too.
@@ -141,6 +141,12 @@ def check_sources(folder, docs, class_pages, teacher_only, teacher_files, answer
 # code task, the guide and both answer sheets. "front" is the kind whose first row begins with
 # another redraw's wake times, "two" two whole status lines.
 NAMED = {'beispiel-lauf.json': {1: 'front'}, 'aufgabe-1-lauf.json': {1: 'front', 10: 'two'}}
+
+
+# A whole status row of any wake times: a recorded run is judged by what it shows, since whether
+# it still shows today's wake times is the tree's check of recorded runs (tests/tree/).
+WHOLE_ROW = re.compile(head_pattern() + r'(?: +\d+){%d}' % len(WAKE) +
+                       re.escape(END_PRINT.rstrip('\r')))
 
 
 def garbled_on_view(path, columns, rows):
