@@ -28,6 +28,7 @@ import argparse
 import datetime
 import json
 import os
+import shlex
 import sys
 import statistics
 import subprocess
@@ -280,14 +281,26 @@ def visits_table(results):
 
 
 def describe(results):
-    versions = sorted({f'{s["browser"]} {s["version"]}' for s in results['page']})
+    versions = sorted({f'{s["browser"]} {s["version"]}'
+                       for s in results['page'] + results.get('visits', [])})
     cores = sorted({(s['browser'], len(s['cpus']), s['cores']) for s in results['page']})
     return (f'{results["label"]}: {results["date"][:16].replace("T", " ")} UTC, {results["runs"]} '
             f'runs per row, load average {results["load"]:.1f} at the start'
             + (f' and {results["load_end"]:.1f} at the end' if 'load_end' in results else '')
-            + '; '
-            + ', '.join(versions) + '; navigator.hardwareConcurrency '
-            + ', '.join(f'{c} for {b} on {n}' for b, n, c in cores) + '.')
+            + '; ' + ', '.join(versions)
+            + ('; navigator.hardwareConcurrency ' +
+               ', '.join(f'{c} for {b} on {n}' for b, n, c in cores) if cores else '')
+            + ('' if ran_panes(results) else '; no runs of the panes or the terminal (only the '
+               'visits)') + '.')
+
+
+def ran_panes(results):
+    return bool(results['page']) or any(t['reference'] or t['threaded']
+                                        for t in results['terminal'])
+
+
+def runs_table(results):
+    return [*table(results), ''] if ran_panes(results) else []
 
 
 VISITS_TEXT = (
@@ -326,10 +339,10 @@ def page(results, before):
              'and all its processes, in processors. The terminal row is the same processors '
              'with a pseudo-terminal: the threaded program and the reference, which only '
              'writes a line per new second.', '',
-             describe(results), '', *table(results), '', '## Visits and memory', '',
+             describe(results), '', *runs_table(results), '## Visits and memory', '',
              VISITS_TEXT, '', *visits_table(results)]
     if before:
-        lines += ['', '## Before', '', describe(before), '', *table(before), '',
+        lines += ['', '## Before', '', describe(before), '', *runs_table(before),
                   *visits_table(before)]
     return '\n'.join(lines) + '\n'
 
@@ -362,7 +375,7 @@ def main():
         write_page(args, results)
         return
 
-    command = ' '.join(['bench/web_bench.py'] + sys.argv[1:])
+    command = shlex.join(['bench/web_bench.py'] + sys.argv[1:])
     results = {'label': f'{args.label}, `{command}`',
                'date': datetime.datetime.now(datetime.timezone.utc).isoformat(),
                'runs': args.runs, 'load': os.getloadavg()[0], 'terminal': [],

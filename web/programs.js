@@ -63,6 +63,8 @@ export const shortName = program => program.name.replace(/^alarms_/, '');
 // ?programs=threaded,locked shows only those panes; the names go without "alarms_". Without
 // it a machine of one processor starts only the two that make the lesson: ten alarm threads,
 // instead of fifteen and the sequential program's busy main thread, share it with the page.
+// The count is the browser's: Firefox reports the machine's processors, not the ones it may
+// run on, so there the rule holds only where the machine itself has one.
 const FEW = [{driver: 'threaded', display_lock: false, time_bits: 32},
              {driver: 'threaded', display_lock: true, time_bits: 32}];
 export function chosenPrograms(programs, search, processors) {

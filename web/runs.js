@@ -6,7 +6,7 @@ import {ProgramRun, Run} from './run.js';
 
 export const FORMAT = 'alarms-run';
 export const VERSION = 1;
-// A run of four programs is about a megabyte; a file far larger is no run of this page.
+// A run of all four programs is about 180 KB; a file far larger is no run of this page.
 export const MOST_BYTES = 8 * 1024 * 1024;
 // The panes a file may hold, each shown.
 const MOST_PANES = 16;

@@ -134,6 +134,26 @@ class Writers(unittest.TestCase):
         self.assertIn('below 1', result.stderr)
         self.assertIn('| serve.py | 1.00 | 1.00 | 1.00 | 0.90 |', page)
 
+    def test_web_bench_page_of_visits_alone(self):
+        # A sitting of the visits alone (--panes '') has no runs to put in a table.
+        with open(fixture('web-bench.json')) as f:
+            results = json.load(f)
+        results['page'] = []
+        for row in results['terminal']:
+            row['reference'], row['threaded'] = [], []
+        saved = os.path.join(self.folder, 'visits.json')
+        with open(saved, 'w') as f:
+            json.dump(results, f)
+        result, page = write('bench/web_bench.py', '--site', '-', '--node-modules', '-',
+                             '--cpus', '0', '--render', saved, '--out', 'PAGE',
+                             folder=self.folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn('| processors | where |', page)
+        self.assertNotIn('navigator.hardwareConcurrency', page)
+        self.assertIn('only the visits', page)
+        self.assertIn('| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |',
+                      page)
+
 
 if __name__ == '__main__':
     unittest.main()
