@@ -14,8 +14,10 @@ const MOST_PANES = 16;
 // the clear; any other control character would be a command to the terminal.
 const CONTROL = /[\x00-\x06\x08-\x09\x0b\x0c\x0e-\x1f\x7f-\x9f]/;
 
-// The file of a run: its origin and each program's prints as the page received them.
-export function write(run, {browser, processors}) {
+// The file of a run: its origin and each program's prints as the page received them. here: this
+// browser's name and processors, the origin of a run made here; a run from a file keeps its own.
+export function write(run, here) {
+  const {browser, processors} = run.recorded ? run : here;
   const parts = run.programs.filter(part => part.prints.length);
   return JSON.stringify({
     format: FORMAT, version: VERSION, page: run.page, date: new Date(run.began).toISOString(),

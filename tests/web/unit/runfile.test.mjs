@@ -20,7 +20,7 @@ function resaved(text) {
   const {run, error} = read(text, text.length, facts);
   assert.equal(error, undefined);
   return write(toRun(run, {source: 'file', name: 'lauf.json'}, facts),
-               {browser: run.browser, processors: run.processors});
+               {browser: 'Mozilla/5.0 (X11; Linux x86_64) Firefox/140.0', processors: 15});
 }
 
 test('the files the page ships and saves fit the schema, and open again as they were', () => {
@@ -31,8 +31,10 @@ test('the files the page ships and saves fit the schema, and open again as they 
     const [before, after] = [text, again].map(file => JSON.parse(file).panes);
     assert.deepEqual(after.map(pane => pane.prints.length), before.map(pane => pane.prints.length));
     assert.deepEqual(after[0].prints.at(-1), before[0].prints.at(-1), path);
-    // Saved again, a saved file is the same file.
+    // Saved again, a saved file is the same file, its origin that of the run, not of the
+    // browser that saves it.
     assert.equal(resaved(again), again, path);
+    assert.equal(JSON.parse(again).browser, JSON.parse(text).browser, path);
   }
 });
 
