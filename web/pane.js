@@ -112,11 +112,12 @@ export class Pane {
                                      HINTS[phase];
     this.setState(hint && !detail ? `${said} – ${hint}` : said);
     this.box.dataset.phase = phase;
-    this.tell(OVER.has(phase));
+    this.showWhat(OVER.has(phase));
     if (phase !== 'loading') this.announce(said);
   }
 
-  tell(over) {
+  // What the program shows, once its run is over; until then, that it will be said.
+  showWhat(over) {
     const text = over ? this.program.what + '.' : WHAT_LATER;
     if (this.what.textContent !== text) this.what.textContent = text;
   }
@@ -191,7 +192,7 @@ export class Pane {
     this.timeline.show(part);
     this.phase = 'recorded';
     this.box.dataset.phase = 'recorded';
-    this.tell(true);
+    this.showWhat(true);
     this.setState(said);
     this.announce(`${said} geöffnet, ${this.countText()}`);
   }
