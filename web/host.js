@@ -8,32 +8,50 @@ import {Recorder} from './run.js';
 const slots = [];
 let hooks = null;
 
+// Frames started before their panes were made (prepare), each waiting for its pane.
+const early = [];
+
 function slotOf(win) { return slots.find(slot => slot.frame.contentWindow === win); }
 
-// What the frames call; a frame that was replaced finds no slot and is ignored.
+// The slot of a frame, or none: a call from a frame still waiting for its pane is made again
+// once the pane is there, and one from a frame that was replaced is ignored.
+function slotFor(win, call) {
+  const slot = slotOf(win);
+  if (!slot) early.find(entry => entry.frame.contentWindow === win)?.calls.push(call);
+  return slot;
+}
+
+// What the frames call.
 const host = {
   // thread: 0 main, 1 to 5 the alarm threads in start order; madeAt: when the program printed.
   print(win, text, thread, madeAt) {
-    const slot = slotOf(win);
+    const slot = slotFor(win, () => host.print(win, text, thread, madeAt));
     if (!slot) return;
     slot.recorder.record(text, thread, madeAt);
     slot.pane.print(slot.part.prints[slot.part.prints.length - 1]);
   },
   ready(win) {
-    const slot = slotOf(win);
+    const slot = slotFor(win, () => host.ready(win));
     if (!slot) return;
     slot.ready = true;
     win.alarmKeys(slot.keys.splice(0));
   },
   exited(win, status) {
-    const slot = slotOf(win);
+    const slot = slotFor(win, () => host.exited(win, status));
     if (!slot) return;
     slot.part.exit = status;
     slot.part.exitAt = Date.now();
     slot.pane.setPhase('ended', status === 0 ? '' : `Exit-Status ${status}`);
+    // An ended program needs its frame no more: its memory and its threads' workers go with
+    // it, once the frame's own call has returned.
+    setTimeout(() => slot.frame.remove());
   },
   failed(win, what) {
     const slot = slotOf(win);
+    if (!slot && early.some(entry => entry.frame.contentWindow === win)) {
+      slotFor(win, () => host.failed(win, what));
+      return;
+    }
     hooks.error((slot ? slot.pane.name + ': ' : '') + what);
     if (slot) slot.pane.setPhase('failed', what);
   },
@@ -41,14 +59,21 @@ const host = {
 
 let frames = null;
 
+function framesBox() {
+  if (!frames) {
+    window.alarmHost = host;
+    frames = document.createElement('div');
+    frames.className = 'frames';
+    frames.setAttribute('aria-hidden', 'true');
+    document.body.append(frames);
+  }
+  return frames;
+}
+
 // hooks.error(text) hears of every failure of a program.
 export function hostPrograms(given) {
   hooks = given;
-  window.alarmHost = host;
-  frames = document.createElement('div');
-  frames.className = 'frames';
-  frames.setAttribute('aria-hidden', 'true');
-  document.body.append(frames);
+  framesBox();
 }
 
 // Whether a pane's program runs now, not yet ended.
@@ -64,16 +89,35 @@ export function stop(pane) {
   slots.splice(index, 1);
 }
 
+function programFrame(name) {
+  const frame = document.createElement('iframe');
+  frame.title = `${name} (läuft hier, zeigt sich im Terminal darüber)`;
+  frame.tabIndex = -1;
+  frame.src = 'program.html?program=' + encodeURIComponent(name);
+  framesBox().append(frame);
+  return frame;
+}
+
+// Starts the programs named before their panes are made, so that their loads need not wait
+// for the terminals; start() takes them up.
+export function prepare(names) {
+  for (const name of names) early.push({name, frame: programFrame(name), calls: []});
+}
+
+// The frames started before their panes, where the page cannot make the panes after all.
+export function abandon() {
+  early.splice(0).forEach(entry => entry.frame.remove());
+}
+
 // Starts a pane's program anew, its prints going to part.
 export function start(pane, part) {
   stop(pane);
   pane.live(part);
-  const frame = document.createElement('iframe');
-  frame.title = `${pane.name} (läuft hier, zeigt sich im Terminal darüber)`;
-  frame.tabIndex = -1;
-  frame.src = 'program.html?program=' + encodeURIComponent(pane.name);
-  slots.push({pane, part, frame, recorder: new Recorder(part), ready: false, keys: []});
-  frames.append(frame);
+  const index = early.findIndex(entry => entry.name === pane.name);
+  const waiting = index < 0 ? null : early.splice(index, 1)[0];
+  slots.push({pane, part, frame: waiting ? waiting.frame : programFrame(pane.name),
+              recorder: new Recorder(part), ready: false, keys: []});
+  waiting?.calls.forEach(call => call());
 }
 
 // One key for every program still running.

@@ -43,15 +43,22 @@ function withIsolation(response) {
                       {status: response.status, statusText: response.statusText, headers});
 }
 
-// The version served, once looked up: every request of a visit asks for it.
+// The version served, once looked up: every request of a visit asks for it. Until one is
+// served the answer is none, looked up once rather than for every request of the first visit.
 let served = null;
+let lookedUp = null;
 
 async function whole(name) {
   return Boolean(await (await caches.open(name)).match(MANIFEST));
 }
 
-async function servedVersion() {
+function servedVersion() {
   if (served) return served;
+  lookedUp ??= lookUp();
+  return lookedUp;
+}
+
+async function lookUp() {
   const state = await caches.open(STATE);
   const note = await state.match(SERVED);
   let name = note ? await note.text() : null;
@@ -60,7 +67,7 @@ async function servedVersion() {
     for (const other of await caches.keys())
       if (other.startsWith(PREFIX) && await whole(other)) name = other;
   }
-  if (name) served = {name, cache: await caches.open(name)};
+  if (name) served ??= {name, cache: await caches.open(name)};
   return served;
 }
 
@@ -130,7 +137,11 @@ async function fill(version) {
   const old = served ? await (await served.cache.match(MANIFEST)).json() : {files: {}};
   try {
     await quiet();
-    await Promise.all([...arrived.values()]);
+    for (const [file, body] of arrived) {
+      const {buffer, headers} = await body;
+      if (buffer && await sha256(buffer) === manifest.files[file])
+        await keep(cache, file, buffer, headers);
+    }
     for (const [file, hash] of Object.entries(manifest.files)) {
       if (await cache.match(FOLDER + file)) continue;
       if (old.files[file] === hash) {
@@ -221,16 +232,13 @@ async function respond(event) {
   }
   // Nothing kept yet, or a file outside the list: the host's, or the browser's own error page.
   const response = await fetch(request);
-  // On the first visit the page's own files go into the version being fetched as they pass.
-  const hash = filling && file !== null && filling.manifest.files[file];
-  if (hash && response.ok && !filling.arrived.has(file)) {
-    const {cache, arrived} = filling;
+  // On the first visit the page's own files go into the version being fetched as they pass,
+  // checked and stored once the page is quiet, not while it loads.
+  if (filling && file !== null && filling.manifest.files[file] && response.ok &&
+      !filling.arrived.has(file)) {
     const copy = response.clone();
-    const stored = copy.arrayBuffer().then(async body => {
-      if (await sha256(body) === hash) await keep(cache, file, body, copy.headers);
-    }).catch(() => null);
-    arrived.set(file, stored);
-    event.waitUntil(stored);
+    filling.arrived.set(file, copy.arrayBuffer().then(buffer => ({buffer, headers: copy.headers}),
+                                                      () => ({buffer: null})));
   }
   return withIsolation(response);
 }

@@ -13,6 +13,8 @@ const LEAST_TERMINAL_FONT = 4, MOST_TERMINAL_FONT = 32, GROW_STEPS = 4;
 export const READABLE_TERMINAL_FONT = 7, READABLE_TIMELINE_FONT = 6.5;
 
 const px = value => parseFloat(value) || 0;
+// The room each pane's terminal was last fitted in.
+const fitted = new WeakMap();
 
 // What a pane spends inside its border on anything but its terminal and its timeline's
 // drawing, in px high.
@@ -51,41 +53,50 @@ function bestColumns(box, count, chrome, cells, inset) {
   return best;
 }
 
-// The terminals' font: the largest that fits every pane, measured and mended.
+// The terminals' font: the largest that fits every pane, measured and mended. Every terminal
+// has the same cells, so one is measured for all, in the least room a pane leaves, and the
+// others change their font once: each change makes a terminal measure its font and draw anew.
 function fitTerminals(panes, room) {
   const shown = panes.map(pane => pane.term.element.querySelector('.xterm-screen'));
-  const now = panes[0].term.options.fontSize;
-  let size = Infinity;
+  let width = Infinity, height = Infinity;
   for (const [index, pane] of panes.entries()) {
-    const {width, height} = room(pane);
-    if (!shown[index].offsetWidth || !shown[index].offsetHeight || !width) return false;
-    size = Math.min(size, now * width / shown[index].offsetWidth,
-                    now * height / shown[index].offsetHeight);
+    const share = room(pane);
+    if (!shown[index].offsetWidth || !shown[index].offsetHeight || !share.width) return false;
+    width = Math.min(width, share.width);
+    height = Math.min(height, share.height);
   }
-  size = Math.max(LEAST_TERMINAL_FONT, Math.min(MOST_TERMINAL_FONT, Math.floor(size * 4) / 4));
-  const setAll = value => panes.forEach(pane => {
-    if (pane.term.options.fontSize !== value) pane.term.options.fontSize = value;
-  });
-  setAll(size);
+  const [probe] = panes, [screen] = shown;
+  const now = probe.term.options.fontSize;
+  // The least room as before and every terminal at its font: nothing to measure.
+  const asked = `${width} ${height}`;
+  if (fitted.get(probe) === asked && panes.every(pane => pane.term.options.fontSize === now))
+    return true;
+  const setProbe = value => {
+    if (probe.term.options.fontSize !== value) probe.term.options.fontSize = value;
+  };
   // Cells are rounded to whole pixels, so a size can come out a little larger than its share.
-  const tooLarge = () => panes.some((pane, index) => {
-    const {width, height} = room(pane);
-    return shown[index].offsetWidth > width + 0.5 || shown[index].offsetHeight > height + 0.5;
-  });
+  const tooLarge = () => screen.offsetWidth > width + 0.5 || screen.offsetHeight > height + 0.5;
+  let size = Math.min(now * width / screen.offsetWidth, now * height / screen.offsetHeight);
+  size = Math.max(LEAST_TERMINAL_FONT, Math.min(MOST_TERMINAL_FONT, Math.floor(size * 4) / 4));
+  setProbe(size);
   while (size > LEAST_TERMINAL_FONT && tooLarge()) {
     size -= 0.25;
-    setAll(size);
+    setProbe(size);
   }
   // The guess scales from the font before, whose cells were rounded too: a step or two more
   // may still fit.
   for (let step = 0; step < GROW_STEPS && size < MOST_TERMINAL_FONT; step++) {
-    setAll(size + 0.25);
+    setProbe(size + 0.25);
     if (tooLarge()) {
-      setAll(size);
+      setProbe(size);
       break;
     }
     size += 0.25;
   }
+  panes.forEach(pane => {
+    if (pane.term.options.fontSize !== size) pane.term.options.fontSize = size;
+    fitted.set(pane, asked);
+  });
   return true;
 }
 

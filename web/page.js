@@ -5,14 +5,14 @@
 import {Choice} from './choice.js';
 import {countWord, number} from './format.js';
 import {Comparison} from './compare.js';
-import {hostPrograms, sendKey, start, stop} from './host.js';
+import {abandon, hostPrograms, sendKey, start, stop} from './host.js';
 import {isolate} from './isolation.js';
 import {charCodes, keyCodes, SPACE} from './keys.js';
 import {keepFitted} from './layout.js';
 import {legend} from './legend.js';
 import {showNotice} from './notices.js';
 import {Pane} from './pane.js';
-import {canGarble, chosenPrograms, loadPrograms, shortName, unknownProgram} from './programs.js';
+import {canGarble, firstPrograms, loadPrograms, shortName, unknownProgram} from './programs.js';
 import {ProgramRun, Run} from './run.js';
 import {addRunControls, listRuns, note} from './runcontrols.js';
 import {SCREEN} from './screen.js';
@@ -281,7 +281,9 @@ async function main() {
   try {
     if (!SCREEN) throw new Error('screen.json is missing or unreadable');
     page.programs = await loadPrograms();
+    page.chosen = (await firstPrograms()).map(program => program.name);
   } catch (error) {
+    abandon();
     reportError(String(error));
     showNotice('noprograms');
     return;
@@ -292,8 +294,6 @@ async function main() {
   Terminal.strings.promptLabel = 'Tasten für alle Programme der Seite';
   page.fitting = keepFitted(panesBox, () => page.shown);
   page.live = new Run({source: 'live'});
-  page.chosen = chosenPrograms(page.programs, location.search, navigator.hardwareConcurrency)
-                    .map(program => program.name);
   showLive();
   listen();
 }

@@ -78,6 +78,18 @@ async function fetched(file) {
 const RUN_TEXT = 'self.importScripts = text => (0, eval)(text);\n';
 
 async function load() {
+  // The program's code is asked for beside its runtime, not once the runtime has run.
+  const code = fetch(program + '.wasm').then(response => {
+    if (!response.ok) throw new Error(`${program}.wasm: ${response.status} ${response.statusText}`);
+    return response.arrayBuffer();
+  });
+  code.catch(() => null);
+  Module.instantiateWasm = (imports, received) => {
+    code.then(bytes => WebAssembly.instantiate(bytes, imports))
+        .then(({instance, module}) => received(instance, module))
+        .catch(error => host.failed(window, `cannot load ${error}`));
+    return {};
+  };
   const [runtime, worker] = await Promise.all([fetched(program + '.js'),
                                                fetched('alarms.worker.js')]);
   const workerUrl = URL.createObjectURL(new Blob([RUN_TEXT, worker], {type: 'text/javascript'}));

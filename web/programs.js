@@ -45,11 +45,18 @@ function describe(program, programs) {
           what: `${texts.what}. Das sieht auch nach 2038 so aus: ${WIDE_WHY}`};
 }
 
-export async function loadPrograms() {
+async function readPrograms() {
   const response = await fetch('programs.json');
   if (!response.ok) throw new Error(`programs.json: ${response.status} ${response.statusText}`);
   const programs = await response.json();
   return programs.map(program => describe(program, programs));
+}
+
+// Read once for each load of the page: the first module asks for it before the rest is there.
+let programList = null;
+export function loadPrograms() {
+  programList ??= readPrograms();
+  return programList;
 }
 
 // A program the page does not know, from a run file: shown under its name.
@@ -74,4 +81,9 @@ export function chosenPrograms(programs, search, processors) {
   const chosen = programs.filter(program => (few ?
       FEW.some(choices => sameChoices(choices, program)) : names.includes(shortName(program))));
   return chosen.length ? chosen : programs;
+}
+
+// The programs this load of the page starts with.
+export async function firstPrograms() {
+  return chosenPrograms(await loadPrograms(), location.search, navigator.hardwareConcurrency);
 }

@@ -52,7 +52,9 @@ def six_programs(site, folder):
     for driver in ['sequential', 'threaded']:
         like = next(program for program in listed if program['driver'] == driver)
         name = like['name'] + '_zweit'
-        shutil.copy(os.path.join(target, like['name'] + '.js'), os.path.join(target, name + '.js'))
+        for ending in ['.js', '.wasm']:
+            shutil.copy(os.path.join(target, like['name'] + ending),
+                        os.path.join(target, name + ending))
         extra.append(dict(like, name=name))
     with open(os.path.join(target, 'programs.json'), 'w') as f:
         json.dump(listed + extra, f)
