@@ -3,7 +3,8 @@
 the page did beside what a terminal does on the same processors.
 
 usage: web_bench.py --site FOLDER --node-modules FOLDER --cpus LIST [--cpus LIST ...]
-                    [--runs N] [--browsers chromium,firefox] [--panes four,one] [--no-visits]
+                    [--runs N] [--browsers chromium,firefox,webkit] [--panes four,one]
+                    [--no-visits]
                     [--reference PATH]
                     [--terminal PROGRAM] [--save FILE] [--before FILE] [--out FILE]
 
@@ -19,6 +20,8 @@ Beside them, per setting and browser, N fresh browsers each visit the site on a 
 host (tests/web/visits.js): the first visit, the second, one with files.json held unanswered, a
 floor page that loads xterm.js alone and shows four terminals, and the PSS of the browser's
 processes after a whole run (--no-visits leaves them out; --panes '' leaves out the runs above).
+WebKitGTK (webkit) makes the same visits over WebDriver (tests/web/visits_webkit.py) and has no
+runs of the panes, which bench.js drives over puppeteer.
 
 --save keeps the figures as JSON; --before FILE adds the table of such a file, measured earlier,
 below this one; --out writes the whole Markdown page (docs/web-bench.md).
@@ -40,9 +43,21 @@ from alarms_testing.figures import analyse, page_chunks, percentile
 from alarms_testing.screen import CLEAR, CLOSING_WAIT, TITLE_WAIT, WAKE, whole_line
 from alarms_testing.stream import clear_times
 from alarms_testing.web import serve
+from alarms_testing.webkit import MINIBROWSER
 
 ROOT = program_list.ROOT
-BROWSERS = {'chromium': '/usr/bin/chromium', 'firefox': '/usr/bin/firefox-esr'}
+WEB_TESTS = os.path.join(ROOT, 'tests', 'web')
+# Each browser's program, the driver of its visits (both take the same arguments and write the
+# same figures), and whether bench.js, over puppeteer, drives its runs of the panes; WebKitGTK
+# is driven over WebDriver, for its visits alone.
+BROWSERS = {
+    'chromium': {'path': '/usr/bin/chromium', 'panes': True,
+                 'visits': ['node', os.path.join(WEB_TESTS, 'visits.js')]},
+    'firefox': {'path': '/usr/bin/firefox-esr', 'panes': True,
+                'visits': ['node', os.path.join(WEB_TESTS, 'visits.js')]},
+    'webkit': {'path': MINIBROWSER, 'panes': False,
+               'visits': ['/usr/bin/python3', os.path.join(WEB_TESTS, 'visits_webkit.py')]},
+}
 # The program whose garbled screens the page is measured by: threads without the lock.
 UNLOCKED = program_list.short(program_list.first(driver='threaded', display_lock=False))
 # All named, as a page on one processor starts only two by default; or that one alone.
@@ -90,8 +105,9 @@ def run_page(args, cpus, browser, panes):
         out = os.path.join(folder, 'runs.json')
         server, url = serve(args.site, cpus=cpus)
         try:
-            subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'bench.js'),
-                            url + PANES[panes], browser, BROWSERS[browser], str(args.runs), out],
+            subprocess.run(['node', os.path.join(WEB_TESTS, 'bench.js'),
+                            url + PANES[panes], browser, BROWSERS[browser]['path'],
+                            str(args.runs), out],
                            env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
                            timeout=120 * args.runs + 60,
                            preexec_fn=lambda: os.sched_setaffinity(0, cpus))
@@ -123,9 +139,11 @@ def run_visits(args, cpus, browser):
     load = os.getloadavg()[0]
     with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
         out = os.path.join(folder, 'visits.json')
-        subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'visits.js'), args.site,
-                        browser, BROWSERS[browser], str(args.runs), out],
-                       env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+        subprocess.run([*BROWSERS[browser]['visits'], args.site, browser,
+                        BROWSERS[browser]['path'], str(args.runs), out],
+                       env=dict(os.environ, NODE_PATH=args.node_modules,
+                                PYTHONPATH=os.path.join(ROOT, 'tests', 'support')),
+                       check=True,
                        timeout=150 * args.runs + 60,
                        preexec_fn=lambda: os.sched_setaffinity(0, cpus))
         with open(out) as f:
@@ -320,6 +338,20 @@ VISITS_TEXT = (
     'Medians, with the least and the most in brackets; the panes are those the page shows by '
     'default.')
 
+WEBKIT_TEXT = (
+    ' WebKitGTK is Debian\'s MiniBrowser, driven over WebDriver by `tests/web/visits_webkit.py` '
+    'with SharedArrayBuffer switched on, in an Xvfb of its own where it paints without '
+    'compositing, on the processor; each visit is a new window of 1280×900 (a tab behind '
+    'another draws no frame), timed as above, and the PSS is that of MiniBrowser and its web '
+    'and network processes, the driver and Xvfb not counted. It has no runs of the panes: '
+    '`tests/web/bench.js` drives Chromium and Firefox alone.')
+
+
+def visits_text(*sittings):
+    webkit = any(not BROWSERS.get(setting['browser'], {'panes': True})['panes']
+                 for results in sittings if results for setting in results.get('visits', []))
+    return VISITS_TEXT + (WEBKIT_TEXT if webkit else '')
+
 
 def page(results, before):
     lines = ['# The page on few processors', '',
@@ -340,7 +372,7 @@ def page(results, before):
              'with a pseudo-terminal: the threaded program and the reference, which only '
              'writes a line per new second.', '',
              describe(results), '', *runs_table(results), '## Visits and memory', '',
-             VISITS_TEXT, '', *visits_table(results)]
+             visits_text(results, before), '', *visits_table(results)]
     if before:
         lines += ['', '## Before', '', describe(before), '', *runs_table(before),
                   *visits_table(before)]
@@ -392,6 +424,10 @@ def main():
                 print(f'{browser}, visits, on CPUs {text} ...', flush=True)
                 results['visits'].append(run_visits(args, cpus, browser))
             for panes in filter(None, args.panes.split(',')):
+                if not BROWSERS[browser]['panes']:
+                    print(f'{browser}: no runs of the panes, bench.js drives Chromium and '
+                          'Firefox alone', flush=True)
+                    break
                 print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
                 results['page'].append(run_page(args, cpus, browser, panes))
     results['load_end'] = os.getloadavg()[0]
