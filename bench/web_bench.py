@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Runs the alarm page in Chromium and Firefox, pinned to given processors, and writes what
-the page did beside what a terminal does on the same processors.
+"""Runs the alarm page in Chromium, Firefox and WebKitGTK, pinned to given processors, and
+writes what the page did beside what a terminal does on the same processors.
 
 usage: web_bench.py --site FOLDER --node-modules FOLDER --cpus LIST [--cpus LIST ...]
                     [--runs N] [--browsers chromium,firefox,webkit] [--panes four,one]
@@ -386,7 +386,7 @@ def main():
     parser.add_argument('--cpus', action='append', required=True,
                         help='one processor setting, e.g. 0,1; give it once per setting')
     parser.add_argument('--runs', type=int, default=3)
-    parser.add_argument('--browsers', default='chromium,firefox')
+    parser.add_argument('--browsers', default=','.join(BROWSERS))
     parser.add_argument('--panes', default='four,one')
     parser.add_argument('--no-visits', dest='visits', action='store_false',
                         help='leave out the visits and the memory')

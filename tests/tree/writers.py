@@ -107,8 +107,26 @@ class Writers(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         for want in ['commit abc1234, `bench/web_bench.py --cpus 12,13 --cpus 12`',
                      '| 2 (12,13) | chromium | four | 2 / 4 / 4 |',
-                     '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |']:
+                     '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |',
+                     '| 2 (12,13), load 9.6 | webkit (4 panes) | 101 / 93 | 1280 (12.6×) | '
+                     '1200 (11.9×) | 1200 | 459 (316 private), floor page 304: WebKitWebProcess '
+                     '368 (5),', 'WebKitGTK is Debian\'s MiniBrowser']:
             self.assertIn(want, page)
+
+    def test_web_bench_page_without_webkit(self):
+        # A file saved before WebKitGTK was measured renders as it did, without its paragraph.
+        with open(fixture('web-bench.json')) as f:
+            results = json.load(f)
+        results['visits'] = [v for v in results['visits'] if v['browser'] != 'webkit']
+        saved = os.path.join(self.folder, 'older.json')
+        with open(saved, 'w') as f:
+            json.dump(results, f)
+        result, page = write('bench/web_bench.py', '--site', '-', '--node-modules', '-',
+                             '--cpus', '0', '--render', saved, '--out', 'PAGE',
+                             folder=self.folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn('MiniBrowser', page)
+        self.assertIn('| 2 (12,13), load 8.4 | firefox (4 panes) | 181 / 127 |', page)
 
     def test_lighthouse_page(self):
         result, page = write('tools/lighthouse_page.py', '--render', fixture('lighthouse.json'),
