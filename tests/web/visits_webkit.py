@@ -13,7 +13,9 @@ unanswered, and on that one runs the programs from the first key to their end. E
 from the command that opens the address to the last pane's title reaching the page
 (visit_page.js reads it in the page). The memory is MiniBrowser's and that of every process
 below it, its web and network processes (memory.js); the driver and Xvfb are not counted. The
-caller pins this process to the processors of the setting; everything it starts inherits them.
+page's errors are those it keeps (window.alarmErrors): WebDriver reports no uncaught ones, as
+puppeteer does for visits.js. The caller pins this process to the processors of the setting;
+everything it starts inherits them.
 """
 
 import argparse
