@@ -47,16 +47,23 @@ from alarms_testing.webkit import MINIBROWSER
 
 ROOT = program_list.ROOT
 WEB_TESTS = os.path.join(ROOT, 'tests', 'web')
-# Each browser's program, the driver of its visits (both take the same arguments and write the
-# same figures), and whether bench.js, over puppeteer, drives its runs of the panes; WebKitGTK
-# is driven over WebDriver, for its visits alone.
+PUPPETEER_VISITS = ['node', os.path.join(WEB_TESTS, 'visits.js')]
+# Each browser's program, the driver of its visits (all take the same arguments and write the
+# same figures), whether bench.js, over puppeteer, drives its runs of the panes, and what the
+# visits' paragraph says of how its rows were taken, if other than the rest.
 BROWSERS = {
-    'chromium': {'path': '/usr/bin/chromium', 'panes': True,
-                 'visits': ['node', os.path.join(WEB_TESTS, 'visits.js')]},
-    'firefox': {'path': '/usr/bin/firefox-esr', 'panes': True,
-                'visits': ['node', os.path.join(WEB_TESTS, 'visits.js')]},
+    'chromium': {'path': '/usr/bin/chromium', 'panes': True, 'visits': PUPPETEER_VISITS},
+    'firefox': {'path': '/usr/bin/firefox-esr', 'panes': True, 'visits': PUPPETEER_VISITS},
     'webkit': {'path': MINIBROWSER, 'panes': False,
-               'visits': ['/usr/bin/python3', os.path.join(WEB_TESTS, 'visits_webkit.py')]},
+               'visits': ['/usr/bin/python3', os.path.join(WEB_TESTS, 'visits_webkit.py')],
+               'note': (
+                   'WebKitGTK is Debian\'s MiniBrowser, driven over WebDriver by '
+                   '`tests/web/visits_webkit.py` with SharedArrayBuffer switched on, in an Xvfb '
+                   'of its own where it paints without compositing, on the processor; each '
+                   'visit is a new window of 1280×900 (a tab behind another draws no frame), '
+                   'timed as above, and the PSS is that of MiniBrowser and its web and network '
+                   'processes, the driver and Xvfb not counted. It has no runs of the panes: '
+                   '`tests/web/bench.js` drives Chromium and Firefox alone.')},
 }
 # The program whose garbled screens the page is measured by: threads without the lock.
 UNLOCKED = program_list.short(program_list.first(driver='threaded', display_lock=False))
@@ -338,19 +345,12 @@ VISITS_TEXT = (
     'Medians, with the least and the most in brackets; the panes are those the page shows by '
     'default.')
 
-WEBKIT_TEXT = (
-    ' WebKitGTK is Debian\'s MiniBrowser, driven over WebDriver by `tests/web/visits_webkit.py` '
-    'with SharedArrayBuffer switched on, in an Xvfb of its own where it paints without '
-    'compositing, on the processor; each visit is a new window of 1280×900 (a tab behind '
-    'another draws no frame), timed as above, and the PSS is that of MiniBrowser and its web '
-    'and network processes, the driver and Xvfb not counted. It has no runs of the panes: '
-    '`tests/web/bench.js` drives Chromium and Firefox alone.')
-
-
 def visits_text(*sittings):
-    webkit = any(not BROWSERS.get(setting['browser'], {'panes': True})['panes']
-                 for results in sittings if results for setting in results.get('visits', []))
-    return VISITS_TEXT + (WEBKIT_TEXT if webkit else '')
+    """The visits' paragraph, with the notes of the browsers the sittings measured."""
+    measured = {setting['browser'] for results in sittings if results
+                for setting in results.get('visits', [])}
+    return ' '.join([VISITS_TEXT] + [entry['note'] for name, entry in BROWSERS.items()
+                                     if name in measured and 'note' in entry])
 
 
 def page(results, before):
