@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Runs the alarm page in Chromium and Firefox, pinned to given processors, and writes what
-the page did beside what a terminal does on the same processors.
+"""Runs the alarm page in Chromium, Firefox and WebKitGTK, pinned to given processors, and
+writes what the page did beside what a terminal does on the same processors.
 
 usage: web_bench.py --site FOLDER --node-modules FOLDER --cpus LIST [--cpus LIST ...]
-                    [--runs N] [--browsers chromium,firefox] [--panes four,one] [--no-visits]
+                    [--runs N] [--browsers chromium,firefox,webkit] [--panes four,one]
+                    [--no-visits]
                     [--reference PATH]
                     [--terminal PROGRAM] [--save FILE] [--before FILE] [--out FILE]
 
@@ -19,6 +20,8 @@ Beside them, per setting and browser, N fresh browsers each visit the site on a 
 host (tests/web/visits.js): the first visit, the second, one with files.json held unanswered, a
 floor page that loads xterm.js alone and shows four terminals, and the PSS of the browser's
 processes after a whole run (--no-visits leaves them out; --panes '' leaves out the runs above).
+WebKitGTK (webkit) makes the same visits over WebDriver (tests/web/visits_webkit.py) and has no
+runs of the panes, which bench.js drives over puppeteer.
 
 --save keeps the figures as JSON; --before FILE adds the table of such a file, measured earlier,
 below this one; --out writes the whole Markdown page (docs/web-bench.md).
@@ -40,9 +43,28 @@ from alarms_testing.figures import analyse, page_chunks, percentile
 from alarms_testing.screen import CLEAR, CLOSING_WAIT, TITLE_WAIT, WAKE, whole_line
 from alarms_testing.stream import clear_times
 from alarms_testing.web import serve
+from alarms_testing.webkit import MINIBROWSER
 
 ROOT = program_list.ROOT
-BROWSERS = {'chromium': '/usr/bin/chromium', 'firefox': '/usr/bin/firefox-esr'}
+WEB_TESTS = os.path.join(ROOT, 'tests', 'web')
+PUPPETEER_VISITS = ['node', os.path.join(WEB_TESTS, 'visits.js')]
+# Each browser's program, the driver of its visits (all take the same arguments and write the
+# same figures), whether bench.js, over puppeteer, drives its runs of the panes, and what the
+# visits' paragraph says of how its rows were taken, if other than the rest.
+BROWSERS = {
+    'chromium': {'path': '/usr/bin/chromium', 'panes': True, 'visits': PUPPETEER_VISITS},
+    'firefox': {'path': '/usr/bin/firefox-esr', 'panes': True, 'visits': PUPPETEER_VISITS},
+    'webkit': {'path': MINIBROWSER, 'panes': False,
+               'visits': ['/usr/bin/python3', os.path.join(WEB_TESTS, 'visits_webkit.py')],
+               'note': (
+                   'WebKitGTK is Debian\'s MiniBrowser, driven over WebDriver by '
+                   '`tests/web/visits_webkit.py` with SharedArrayBuffer switched on, in an Xvfb '
+                   'of its own where it paints without compositing, on the processor; each '
+                   'visit is a new window of 1280×900 (a tab behind another draws no frame), '
+                   'timed as above, and the PSS is that of MiniBrowser and its web and network '
+                   'processes, the driver and Xvfb not counted. It has no runs of the panes: '
+                   '`tests/web/bench.js` drives Chromium and Firefox alone.')},
+}
 # The program whose garbled screens the page is measured by: threads without the lock.
 UNLOCKED = program_list.short(program_list.first(driver='threaded', display_lock=False))
 # All named, as a page on one processor starts only two by default; or that one alone.
@@ -90,8 +112,9 @@ def run_page(args, cpus, browser, panes):
         out = os.path.join(folder, 'runs.json')
         server, url = serve(args.site, cpus=cpus)
         try:
-            subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'bench.js'),
-                            url + PANES[panes], browser, BROWSERS[browser], str(args.runs), out],
+            subprocess.run(['node', os.path.join(WEB_TESTS, 'bench.js'),
+                            url + PANES[panes], browser, BROWSERS[browser]['path'],
+                            str(args.runs), out],
                            env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
                            timeout=120 * args.runs + 60,
                            preexec_fn=lambda: os.sched_setaffinity(0, cpus))
@@ -123,9 +146,11 @@ def run_visits(args, cpus, browser):
     load = os.getloadavg()[0]
     with tempfile.TemporaryDirectory(prefix='alarms-web-bench-') as folder:
         out = os.path.join(folder, 'visits.json')
-        subprocess.run(['node', os.path.join(ROOT, 'tests', 'web', 'visits.js'), args.site,
-                        browser, BROWSERS[browser], str(args.runs), out],
-                       env=dict(os.environ, NODE_PATH=args.node_modules), check=True,
+        subprocess.run([*BROWSERS[browser]['visits'], args.site, browser,
+                        BROWSERS[browser]['path'], str(args.runs), out],
+                       env=dict(os.environ, NODE_PATH=args.node_modules,
+                                PYTHONPATH=os.path.join(ROOT, 'tests', 'support')),
+                       check=True,
                        timeout=150 * args.runs + 60,
                        preexec_fn=lambda: os.sched_setaffinity(0, cpus))
         with open(out) as f:
@@ -320,6 +345,13 @@ VISITS_TEXT = (
     'Medians, with the least and the most in brackets; the panes are those the page shows by '
     'default.')
 
+def visits_text(*sittings):
+    """The visits' paragraph, with the notes of the browsers the sittings measured."""
+    measured = {setting['browser'] for results in sittings if results
+                for setting in results.get('visits', [])}
+    return ' '.join([VISITS_TEXT] + [entry['note'] for name, entry in BROWSERS.items()
+                                     if name in measured and 'note' in entry])
+
 
 def page(results, before):
     lines = ['# The page on few processors', '',
@@ -340,7 +372,7 @@ def page(results, before):
              'with a pseudo-terminal: the threaded program and the reference, which only '
              'writes a line per new second.', '',
              describe(results), '', *runs_table(results), '## Visits and memory', '',
-             VISITS_TEXT, '', *visits_table(results)]
+             visits_text(results, before), '', *visits_table(results)]
     if before:
         lines += ['', '## Before', '', describe(before), '', *runs_table(before),
                   *visits_table(before)]
@@ -354,7 +386,7 @@ def main():
     parser.add_argument('--cpus', action='append', required=True,
                         help='one processor setting, e.g. 0,1; give it once per setting')
     parser.add_argument('--runs', type=int, default=3)
-    parser.add_argument('--browsers', default='chromium,firefox')
+    parser.add_argument('--browsers', default=','.join(BROWSERS))
     parser.add_argument('--panes', default='four,one')
     parser.add_argument('--no-visits', dest='visits', action='store_false',
                         help='leave out the visits and the memory')
@@ -392,6 +424,10 @@ def main():
                 print(f'{browser}, visits, on CPUs {text} ...', flush=True)
                 results['visits'].append(run_visits(args, cpus, browser))
             for panes in filter(None, args.panes.split(',')):
+                if not BROWSERS[browser]['panes']:
+                    print(f'{browser}: no runs of the panes, bench.js drives Chromium and '
+                          'Firefox alone', flush=True)
+                    break
                 print(f'{browser}, {panes} pane(s), on CPUs {text} ...', flush=True)
                 results['page'].append(run_page(args, cpus, browser, panes))
     results['load_end'] = os.getloadavg()[0]

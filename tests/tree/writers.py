@@ -107,7 +107,10 @@ class Writers(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         for want in ['commit abc1234, `bench/web_bench.py --cpus 12,13 --cpus 12`',
                      '| 2 (12,13) | chromium | four | 2 / 4 / 4 |',
-                     '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |']:
+                     '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |',
+                     '| 2 (12,13), load 9.6 | webkit (4 panes) | 101 / 93 | 1280 (12.6×) | '
+                     '1200 (11.9×) | 1200 | 459 (316 private), floor page 304: WebKitWebProcess '
+                     '368 (5),', 'WebKitGTK is Debian\'s MiniBrowser']:
             self.assertIn(want, page)
 
     def test_lighthouse_page(self):
@@ -134,26 +137,40 @@ class Writers(unittest.TestCase):
         self.assertIn('below 1', result.stderr)
         self.assertIn('| serve.py | 1.00 | 1.00 | 1.00 | 0.90 |', page)
 
-    def test_web_bench_page_of_visits_alone(self):
-        # A sitting of the visits alone (--panes '') has no runs to put in a table.
+    def web_bench_page_of(self, change):
+        """The page of the fixture's figures as `change` leaves them."""
         with open(fixture('web-bench.json')) as f:
             results = json.load(f)
-        results['page'] = []
-        for row in results['terminal']:
-            row['reference'], row['threaded'] = [], []
-        saved = os.path.join(self.folder, 'visits.json')
+        change(results)
+        saved = os.path.join(self.folder, 'changed.json')
         with open(saved, 'w') as f:
             json.dump(results, f)
         result, page = write('bench/web_bench.py', '--site', '-', '--node-modules', '-',
                              '--cpus', '0', '--render', saved, '--out', 'PAGE',
                              folder=self.folder)
         self.assertEqual(result.returncode, 0, result.stderr)
+        return page
+
+    def test_web_bench_page_of_visits_alone(self):
+        # A sitting of the visits alone (--panes '') has no runs to put in a table.
+        def visits_alone(results):
+            results['page'] = []
+            for row in results['terminal']:
+                row['reference'], row['threaded'] = [], []
+        page = self.web_bench_page_of(visits_alone)
         self.assertNotIn('| processors | where |', page)
         self.assertNotIn('navigator.hardwareConcurrency', page)
         self.assertIn('only the visits', page)
         self.assertIn('| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |',
                       page)
 
+    def test_web_bench_page_without_webkit(self):
+        # A file saved before WebKitGTK was measured renders as it did, without its paragraph.
+        def older(results):
+            results['visits'] = [v for v in results['visits'] if v['browser'] != 'webkit']
+        page = self.web_bench_page_of(older)
+        self.assertNotIn('MiniBrowser', page)
+        self.assertIn('| 2 (12,13), load 8.4 | firefox (4 panes) | 181 / 127 |', page)
 
 if __name__ == '__main__':
     unittest.main()

@@ -77,7 +77,7 @@ def judge(engine, result):
 def webkit_walk(driver_path, url, node_modules):
     """The walk in WebKitGTK over WebDriver, as webkit_test.py drives it, under an Xvfb of its
     own large enough for the desktop's window."""
-    from webkit_test import MINIBROWSER, WebDriver, start_xvfb
+    from alarms_testing.webkit import MINIBROWSER, WebDriver, start_xvfb
     with open(os.path.join(node_modules, 'axe-core', 'axe.min.js')) as f:
         axe = f.read()
     with open(os.path.join(HERE, 'audit_walk.js')) as f:

@@ -16,9 +16,10 @@ import os
 import sys
 import time
 
+from alarms_testing.terminal import Failure
 from alarms_testing.web import serve
+from alarms_testing.webkit import MINIBROWSER, WEBDRIVER, WebDriver, start_xvfb
 from steps_test import check_fixture, check_recorded
-from webkit_test import MINIBROWSER, Failure, WebDriver, start_xvfb
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(HERE, 'steps_read.js')) as f:
@@ -48,7 +49,7 @@ def until(driver, script, what, seconds=30):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--site', required=True)
-    parser.add_argument('--driver', default='/usr/bin/WebKitWebDriver')
+    parser.add_argument('--driver', default=WEBDRIVER)
     parser.add_argument('--browser', default=MINIBROWSER)
     args = parser.parse_args()
     started = time.monotonic()

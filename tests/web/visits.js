@@ -9,59 +9,21 @@
 
 const fs = require('fs');
 const {TITLE_WAIT, CLOSING_WAIT} = require('./facts');
-const os = require('os');
-const path = require('path');
 const shared = require('./browser');
-const host = require('./host');
+const {memory} = require('./memory');
+const visitSite = require('./visit_site');
+const {siteKept, titleReachedAt} = require('./visit_page');
 
 const {sleep, earlyInSecond, allPanesHave} = shared;
 const [siteFolder, kind, browserPath, runsText, outPath] = process.argv.slice(2);
-const PREFIX = '/klasse/alarme/';
 
-// What a visit costs at least: xterm.js and four terminals of the page's size showing the
-// title's text, in the same folder, from the same host.
-const FLOOR = `<!doctype html><html lang="de"><head><meta charset="utf-8">
-<link rel="stylesheet" href="xterm/xterm.css"><title>floor</title></head><body>
-<script type="module">
-import {Terminal} from './xterm/xterm.js';
-let left = 4;
-for (let n = 0; n < 4; n++) {
-  const box = document.createElement('div');
-  document.body.append(box);
-  const term = new Terminal({cols: 62, rows: 7});
-  term.open(box);
-  term.write('\\r\\n       Programm zum mehrfachen Wecken\\r\\n\\r\\n       ${TITLE_WAIT}\\r\\n', () => {
-    if (--left === 0) requestAnimationFrame(() => { window.floorShownAt = Date.now(); });
-  });
-}
-</script></body></html>`;
-
-// The site as a host holds it, with the floor page beside it.
-function copySite() {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'alarms-visits-'));
-  fs.cpSync(siteFolder, folder, {recursive: true});
-  fs.writeFileSync(path.join(folder, 'floor.html'), FLOOR);
-  return folder;
-}
-
-// When the last pane's title reached the page, once every pane has it in an isolated page;
-// polled, since the page may reload itself on the way.
+// When the last pane's title reached the page; polled, since the page may reload itself on
+// the way.
 async function titled(page) {
   const deadline = Date.now() + 30000;
   while (Date.now() < deadline) {
     try {
-      const at = await page.evaluate(title => {
-        if (!window.crossOriginIsolated || !window.alarmPanes?.length) return null;
-        const times = window.alarmPanes.map(entry => {
-          let text = '';
-          for (const [when, piece] of entry.log) {
-            text += piece;
-            if (text.includes(title)) return when;
-          }
-          return null;
-        });
-        return times.includes(null) ? null : Math.max(...times);
-      }, TITLE_WAIT);
+      const at = await page.evaluate(titleReachedAt, TITLE_WAIT);
       if (at !== null) return at;
     } catch (error) {
       // the page went away while reloading
@@ -81,12 +43,10 @@ async function visit(browser, url) {
   return {page, ms: at - from, errors};
 }
 
-// Whether the worker keeps a whole version of the site (its list is stored last).
 async function kept(page) {
   const deadline = Date.now() + 30000;
   while (Date.now() < deadline) {
-    if (await page.evaluate(async () => Boolean(
-        await caches.match(new URL('files.json', location.href).href)))) return true;
+    if (await page.evaluate(siteKept)) return true;
     await sleep(50);
   }
   return false;
@@ -100,43 +60,6 @@ async function floorVisit(browser, url) {
   const ms = await page.evaluate(() => window.floorShownAt) - from;
   await page.close();
   return ms;
-}
-
-// PSS of the browser and every process below it, in MB, by the kind of process.
-function memory(rootPid) {
-  const parents = new Map();
-  for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
-    try {
-      const text = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parents.set(Number(pid), Number(text.slice(text.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch (error) {
-      // gone meanwhile
-    }
-  }
-  const inTree = pid => pid === rootPid ||
-                        (parents.has(pid) && pid > 1 && inTree(parents.get(pid)));
-  const kinds = {};
-  const counts = {};
-  let own = 0;
-  for (const pid of parents.keys()) {
-    if (!inTree(pid)) continue;
-    try {
-      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const field = name => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)[1]) / 1024;
-      const pss = field('Pss');
-      own += field('Private_Clean') + field('Private_Dirty');
-      // Chromium rewrites its processes' command lines into one string.
-      const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim();
-      const type = pid === rootPid ? 'browser' : /--type=([\w-]+)/.exec(line)?.[1] ??
-                   (/-contentproc/.test(line) ? line.split(' ').pop() :
-                                                path.basename(line.split(' ')[0]));
-      kinds[type] = (kinds[type] ?? 0) + pss;
-      counts[type] = (counts[type] ?? 0) + 1;
-    } catch (error) {
-      // gone meanwhile
-    }
-  }
-  return {kinds, counts, own};
 }
 
 // What the page's own processes hold, as Chromium attributes it: the page, the programs'
@@ -174,8 +97,7 @@ async function wholeRun(page) {
 }
 
 async function main() {
-  const folder = copySite();
-  const site = await host.start(folder, PREFIX);
+  const site = await visitSite.start(siteFolder);
   const result = {browser: kind, version: '', runs: [], errors: []};
   const chromiumArgs = ['--enable-blink-features=ForceEagerMeasureMemory'];
   try {
@@ -222,7 +144,6 @@ async function main() {
     }
   } finally {
     await site.close();
-    fs.rmSync(folder, {recursive: true, force: true});
   }
   fs.writeFileSync(outPath, JSON.stringify(result));
   process.exit(0);

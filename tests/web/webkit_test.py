@@ -21,24 +21,20 @@ in place of the panes' errors.
 import argparse
 import json
 import os
-import socket
-import subprocess
 import sys
 import tempfile
 import time
-import urllib.error
-import urllib.request
 
 from alarms_testing.programs import first, programs
 from alarms_testing.screen import CLOSING_TEXT, TITLE_TEXT
 from alarms_testing.web import serve
+from alarms_testing.webkit import MINIBROWSER, WEBDRIVER, WebDriver, start_xvfb
 from runs_test import check_compare, check_kept
 from steps_test import rendered
 from web_test import Failure, check_first_run, plain_copy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 # The page's terminals, row by row, as drive.js reads them.
 # The page's terminals as the other drivers read them, from the one script they share.
 with open(os.path.join(HERE, 'screens.js')) as f:
@@ -58,115 +54,6 @@ return JSON.stringify({
   errors: window.alarmErrors || [],
   texts: (window.alarmPanes || []).map(entry => entry.log.map(item => item[1]).join('')),
   ended: (window.alarmPanes || []).map(entry => entry.exit !== null)});'''
-
-
-def start_xvfb(screen='1280x800x24'):
-    """An X display of its own: Xvfb picks a free number and writes it to a pipe."""
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-nolisten', 'tcp', '-screen',
-                             '0', screen], pass_fds=[write], stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b''
-    deadline = time.monotonic() + 20
-    while not number.endswith(b'\n') and time.monotonic() < deadline:
-        chunk = os.read(read, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read)
-    if not number.strip().isdigit():
-        xvfb.kill()
-        raise Failure(f'Xvfb named no display: {number!r}')
-    return xvfb, ':' + number.decode().strip()
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(('127.0.0.1', 0))
-        return probe.getsockname()[1]
-
-
-class WebDriver:
-    """The few W3C WebDriver commands the test needs, over urllib."""
-
-    def __init__(self, driver, display, shared_memory):
-        self.port = free_port()
-        # Xvfb has no GPU, so WebKit's compositor and its painting threads would draw through
-        # Mesa's software GL, which crashed the page's web process in a run now and then (the
-        # kernel logged segfaults in swrast_dri.so and libLLVM, and WebDriver a script result
-        # it could not parse). Painting without compositing draws on the processor alone.
-        env = dict(os.environ, DISPLAY=display, WEBKIT_DISABLE_COMPOSITING_MODE='1')
-        env.pop('JSC_useSharedArrayBuffer', None)
-        if shared_memory:
-            env['JSC_useSharedArrayBuffer'] = '1'
-        self.process = subprocess.Popen([driver, f'--port={self.port}'], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.session = None
-        deadline = time.monotonic() + 20
-        while True:
-            try:
-                self.call('GET', '/status')
-                break
-            except (urllib.error.URLError, ConnectionError):
-                if time.monotonic() > deadline or self.process.poll() is not None:
-                    self.close()
-                    raise Failure('WebKitWebDriver did not answer')
-                time.sleep(0.1)
-
-    def call(self, method, path, body=None, what=None):
-        request = urllib.request.Request(
-            f'http://127.0.0.1:{self.port}{path}', method=method,
-            data=None if body is None else json.dumps(body).encode(),
-            headers={'Content-Type': 'application/json'})
-        try:
-            with urllib.request.urlopen(request, timeout=60) as response:
-                return json.load(response)['value']
-        except urllib.error.HTTPError as error:
-            raise Failure(f'WebDriver {method} {path}{what or ""}: '
-                          f'{error.read().decode()[:300]}') from None
-
-    def open(self, browser):
-        capabilities = {'webkitgtk:browserOptions': {'binary': browser, 'args': ['--automation']}}
-        value = self.call('POST', '/session', {'capabilities': {'alwaysMatch': capabilities}})
-        self.session = value['sessionId']
-        return value['capabilities'].get('browserVersion')
-
-    def run(self, script):
-        """Runs a script in the page; the scripts here return JSON text."""
-        value = self.call('POST', f'/session/{self.session}/execute/sync',
-                          {'script': script, 'args': []},
-                          what=f' (script ending {script.strip()[-70:]!r})')
-        return json.loads(value) if isinstance(value, str) else value
-
-    def frame_time(self):
-        """How long two frames of the page take from now, in ms."""
-        script = ('const done = arguments[arguments.length - 1]; const begun = performance.now(); '
-                  'requestAnimationFrame(() => requestAnimationFrame(() => '
-                  'done(JSON.stringify(performance.now() - begun))));')
-        value = self.call('POST', f'/session/{self.session}/execute/async',
-                          {'script': script, 'args': []})
-        return json.loads(value)
-
-    def go(self, url):
-        self.call('POST', f'/session/{self.session}/url', {'url': url})
-
-    def key(self, key):
-        actions = [{'type': 'keyDown', 'value': key}, {'type': 'keyUp', 'value': key}]
-        self.call('POST', f'/session/{self.session}/actions',
-                  {'actions': [{'type': 'key', 'id': 'keyboard', 'actions': actions}]})
-
-    def close(self):
-        try:
-            if self.session:
-                self.call('DELETE', f'/session/{self.session}')
-        except (Failure, urllib.error.URLError, ConnectionError):
-            pass
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 def wait(driver, what, test, seconds):
@@ -382,7 +269,7 @@ def check_steps(got):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--site', required=True)
-    parser.add_argument('--driver', default='/usr/bin/WebKitWebDriver')
+    parser.add_argument('--driver', default=WEBDRIVER)
     parser.add_argument('--browser', default=MINIBROWSER)
     parser.add_argument('--fixture', help='a saved four-pane run, compared with the others')
     args = parser.parse_args()
