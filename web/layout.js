@@ -69,13 +69,14 @@ function fitTerminals(panes, room) {
   const now = probe.term.options.fontSize;
   // The least room as before and every terminal at its font: nothing to measure.
   const asked = `${width} ${height}`;
-  if (fitted.get(probe) === asked && panes.every(pane => pane.term.options.fontSize === now))
+  // Cells are rounded to whole pixels, so a size can come out a little larger than its share.
+  const tooLarge = () => screen.offsetWidth > width + 0.5 || screen.offsetHeight > height + 0.5;
+  if (fitted.get(probe) === asked && panes.every(pane => pane.term.options.fontSize === now) &&
+      !tooLarge())
     return true;
   const setProbe = value => {
     if (probe.term.options.fontSize !== value) probe.term.options.fontSize = value;
   };
-  // Cells are rounded to whole pixels, so a size can come out a little larger than its share.
-  const tooLarge = () => screen.offsetWidth > width + 0.5 || screen.offsetHeight > height + 0.5;
   let size = Math.min(now * width / screen.offsetWidth, now * height / screen.offsetHeight);
   size = Math.max(LEAST_TERMINAL_FONT, Math.min(MOST_TERMINAL_FONT, Math.floor(size * 4) / 4));
   setProbe(size);
@@ -125,7 +126,7 @@ function fitTimelines(box, panes, shared) {
 }
 
 // The grid's columns and rows, or the panes stacked where a shared screen is too small.
-function arrange(box, panes) {
+function arrange(box, panes, cells) {
   box.classList.remove('stacked');
   if (getComputedStyle(box).display !== 'grid') return false;
   const [first] = panes;
@@ -133,7 +134,7 @@ function arrange(box, panes) {
   const inset = px(style.paddingLeft) + px(style.paddingRight) + px(style.borderLeftWidth) +
                 px(style.borderRightWidth);
   const border = px(style.borderTopWidth) + px(style.borderBottomWidth);
-  const best = bestColumns(box, panes.length, chromeOf(first) + border, cellsOf(first), inset);
+  const best = bestColumns(box, panes.length, chromeOf(first) + border, cells, inset);
   if (best.font < READABLE_TERMINAL_FONT) {
     box.classList.add('stacked');
     return false;
@@ -143,15 +144,68 @@ function arrange(box, panes) {
   return true;
 }
 
-export function fit(box, panes) {
-  if (!panes.length || !cellsOf(panes[0]).wide) return;
-  const shared = arrange(box, panes);
-  const room = pane => ({
+// The room a pane leaves its terminal.
+function roomOf(pane, shared) {
+  return {
     width: pane.screen.clientWidth,
     height: shared ? pane.box.clientHeight - chromeOf(pane) -
                      drawingHeight(READABLE_TIMELINE_FONT) : Infinity,
+  };
+}
+
+// Where the browser measures text off the page, a terminal's size at a font, reckoned as
+// xterm.js sizes its cells (a "W" wide, the font's height rounded up to device pixels); else
+// null.
+const ruler = typeof OffscreenCanvas === 'function' ?
+    new OffscreenCanvas(1, 1).getContext('2d') : null;
+function reckoned(term, size) {
+  if (!ruler) return null;
+  ruler.font = `${size}px ${term.options.fontFamily}`;
+  const metrics = ruler.measureText('W');
+  const ratio = window.devicePixelRatio || 1;
+  const high = Math.ceil((metrics.fontBoundingBoxAscent + metrics.fontBoundingBoxDescent) * ratio);
+  return metrics.width && high ? {width: term.cols * metrics.width, height: term.rows * high / ratio}
+                               : null;
+}
+
+// Opens the terminals not yet open at the font reckoned to fit, or at the font of those open.
+function openFitted(box, panes, closed) {
+  const open = panes.find(pane => pane.term.element);
+  const probe = closed[0].term;
+  const at = open ? open.term.options.fontSize : probe.options.fontSize;
+  const screen = reckoned(probe, at);
+  if (open || !screen || !box.clientWidth) {
+    closed.forEach(pane => pane.open(at));
+    return;
+  }
+  const shared = arrange(box, panes, {wide: screen.width / at, high: screen.height / at});
+  let width = Infinity, height = Infinity;
+  for (const pane of panes) {
+    const share = roomOf(pane, shared);
+    width = Math.min(width, share.width);
+    height = Math.min(height, share.height);
+  }
+  const fits = size => {
+    const {width: wide, height: high} = reckoned(probe, size);
+    return Math.round(wide) <= width + 0.5 && Math.round(high) <= height + 0.5;
+  };
+  let size = Math.floor(Math.min(at * width / screen.width, at * height / screen.height) * 4) / 4;
+  size = Math.max(LEAST_TERMINAL_FONT, Math.min(MOST_TERMINAL_FONT, size));
+  while (size > LEAST_TERMINAL_FONT && !fits(size)) size -= 0.25;
+  while (size < MOST_TERMINAL_FONT && fits(size + 0.25)) size += 0.25;
+  closed.forEach(pane => {
+    pane.open(size);
+    fitted.set(pane, `${width} ${height}`);
   });
-  if (fitTerminals(panes, room)) fitTimelines(box, panes, shared);
+}
+
+export function fit(box, panes) {
+  if (!panes.length) return;
+  const closed = panes.filter(pane => !pane.term.element);
+  if (closed.length) openFitted(box, panes, closed);
+  if (!cellsOf(panes[0]).wide) return;
+  const shared = arrange(box, panes, cellsOf(panes[0]));
+  if (fitTerminals(panes, pane => roomOf(pane, shared))) fitTimelines(box, panes, shared);
 }
 
 // Lays the panes out on the next frame, once however often it is asked before; and again

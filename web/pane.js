@@ -50,17 +50,11 @@ function quietEmptyRows(tree) {
 // The DOM renderer with screen-reader mode keeps the text of the screen in the page. The
 // programs end a line with LF CR or LF alone, as a terminal's output processing expects. Input
 // stays on, so that an on-screen keyboard opens for the terminal and its keys arrive.
-function openTerminal(screen) {
+function newTerminal() {
   const term = new Terminal({cols: SCREEN.columns, rows: SCREEN.rows, scrollback: 0,
                              convertEol: true, screenReaderMode: true, fontFamily: 'monospace',
                              fontSize: 15});
   term.attachCustomKeyEventHandler(() => false);
-  term.open(screen);
-  // The terminal's own live region would read out every redraw, sixteen a second and more; the
-  // pane's list says what happens instead.
-  const echo = screen.querySelector('.xterm .live-region');
-  if (echo) echo.remove();
-  quietEmptyRows(screen.querySelector('.xterm-accessibility-tree'));
   return term;
 }
 
@@ -84,7 +78,9 @@ export class Pane {
     box.setAttribute('aria-label', `${program.name}, ${program.short}`);
     container.append(box);
     this.screen = box.querySelector('.screen');
-    this.term = openTerminal(this.screen);
+    // Opened by the layout (open()), at the font it fits, since each change of its font makes
+    // a terminal measure and draw itself anew; until then it keeps what it is written.
+    this.term = newTerminal();
     this.state = box.querySelector('.state');
     this.say = box.querySelector('.say');
     this.timeline = new Timeline(box, program.name);
@@ -94,6 +90,16 @@ export class Pane {
     this.part = null;
     // A tap on a terminal is a key; a tap anywhere else in the pane is only a look.
     this.screen.addEventListener('click', () => hooks.tap());
+  }
+
+  open(font) {
+    if (this.term.element) return;
+    this.term.options.fontSize = font;
+    this.term.open(this.screen);
+    // The terminal's own live region would read out every redraw, sixteen a second and more;
+    // the pane's list says what happens instead.
+    this.screen.querySelector('.xterm .live-region')?.remove();
+    quietEmptyRows(this.screen.querySelector('.xterm-accessibility-tree'));
   }
 
   // What a screen reader hears of a pane: each phase, each bell and the run's garbled screens
