@@ -264,12 +264,14 @@ def memory_cell(runs):
     text = median_range(totals)
     if all('own' in run['memory'] for run in runs):
         text += f' ({statistics.median(run["memory"]["own"] for run in runs):.0f} private)'
-    floors = [sum(run['floorMemory']['kinds'].values()) for run in runs if 'floorMemory' in run]
-    if floors:
-        text += f', floor page {statistics.median(floors):.0f}'
     text += ': ' + ', '.join(
         f'{kind} {mb:.0f}' + (f' ({counts[kind]})' if counts.get(kind, 1) > 1 else '')
         for mb, kind in parts if mb >= 5)
+    floors = [run['floorMemory'] for run in runs if 'floorMemory' in run]
+    if floors:
+        text += f'; floor page {statistics.median(sum(f["kinds"].values()) for f in floors):.0f}'
+        if all('own' in floor for floor in floors):
+            text += f' ({statistics.median(floor["own"] for floor in floors):.0f} private)'
     attributed = [run['attributed'] for run in runs if run.get('attributed')]
     if attributed:
         names = sorted({name for a in attributed for name in a['parts']})

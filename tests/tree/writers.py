@@ -109,8 +109,8 @@ class Writers(unittest.TestCase):
                      '| 2 (12,13) | chromium | four | 2 / 4 / 4 |',
                      '| 2 (12,13), load 9.6 | chromium (4 panes) | 248 / 166 | 1049 (4.2×) |',
                      '| 2 (12,13), load 9.6 | webkit (4 panes) | 101 / 93 | 1280 (12.6×) | '
-                     '1200 (11.9×) | 1200 | 459 (316 private), floor page 304: WebKitWebProcess '
-                     '368 (5),', 'WebKitGTK is Debian\'s MiniBrowser']:
+                     '1200 (11.9×) | 1200 | 459 (316 private): WebKitWebProcess 368 (5),',
+                     'floor page 304', 'WebKitGTK is Debian\'s MiniBrowser']:
             self.assertIn(want, page)
 
     def test_lighthouse_page(self):

@@ -274,6 +274,11 @@ async function main() {
     await page.keyboard.press('x');
     await page.waitForFunction(allEnded, {timeout: 10000});
     result.first = await page.evaluate(() => window.alarmPanes);
+    // An ended program's frame goes, and with it its memory and its threads' workers.
+    const framesLeft = () => document.querySelectorAll('.frames iframe').length;
+    result.framesLeft = await page.waitForFunction(() => !document.querySelector('.frames iframe'),
+                                                   {timeout: 10000})
+        .then(() => 0, () => page.evaluate(framesLeft));
     result.endStates = await page.evaluate(states);
     result.announced = await page.evaluate(announced);
 

@@ -116,6 +116,8 @@ def check_first_run(result, slow_start=False):
               f'exit status {entry["exit"]} {entry["exitAt"] - end} ms after the second key')
     if result['exitsBeforeKey'] != [None] * len(PROGRAMS):
         raise Failure(f'ended before the second key: {result["exitsBeforeKey"]}')
+    if result.get('framesLeft', 0):
+        raise Failure(f'{result["framesLeft"]} program frames stayed after their programs ended')
 
 
 def check_second_run(result):
