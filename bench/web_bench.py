@@ -373,11 +373,19 @@ def page(results, before):
              'and all its processes, in processors. The terminal row is the same processors '
              'with a pseudo-terminal: the threaded program and the reference, which only '
              'writes a line per new second.', '',
-             describe(results), '', *runs_table(results), '## Visits and memory', '',
-             visits_text(results, before), '', *visits_table(results)]
+             describe(results), '']
+    # A sitting of the visits alone, or of the runs alone, has no table of the other.
+    visits = any(sitting.get('visits') for sitting in (results, before) if sitting)
+
+    def tables(sitting):
+        return [*(runs_table(sitting) if ran_panes(sitting) else []),
+                *(visits_table(sitting) if sitting.get('visits') else [])]
+    lines += runs_table(results) if ran_panes(results) else []
+    if visits:
+        lines += ['## Visits and memory', '', visits_text(results, before), '',
+                  *(visits_table(results) if results.get('visits') else [])]
     if before:
-        lines += ['', '## Before', '', describe(before), '', *runs_table(before),
-                  *visits_table(before)]
+        lines += ['', '## Before', '', describe(before), '', *tables(before)]
     return '\n'.join(lines) + '\n'
 
 
