@@ -1,6 +1,7 @@
 'use strict';
-// Reloads the alarm page on a plain static host the ways a class does, and runs it once more
-// with the host gone, and opens the example run then, for reload_test.py to check.
+// Reloads the alarm page on a plain static host the ways a class does, runs it once more with
+// the host gone, takes the new build it offers, and opens the example run then, for
+// reload_test.py to check.
 //   node reload.js SESSION.json
 // SESSION names the page's address, the browser and its program, and where to write the
 // result. Whenever the host must change, the driver writes one line on stdout ("half", "whole"

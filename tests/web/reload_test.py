@@ -8,9 +8,10 @@ For each browser a fresh host with none of the isolation headers, where the page
 worker must add them. reload.js reloads the page mid-run and again (in Chromium also past the
 worker, as Ctrl+Shift+R does, and by a change of the device emulation), and each load must reach
 the title in every program's pane, isolated. Then the host gets a new build: half copied, the page
-must keep the old one whole; wholly copied, it must take the new one. Then the host stops, and
-the page must still start from the kept files and pass web_test.py's checks of a first run,
-and open the example run.
+must keep the old one whole; wholly copied, it must offer the new one, and keep the old one at a
+reload mid-run. Then the host stops, and the page must pass web_test.py's checks of a first run
+from the kept files, the offer waiting until the run has ended; used, it must take the new build,
+which must start without the host and open the example run.
 """
 
 import argparse
