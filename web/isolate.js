@@ -123,8 +123,7 @@ async function mayTake() {
 }
 
 // A page just loaded asks whether a newer version waits, which it may have missed while it
-// loaded.
-// Its frames are new: the notes of runs whose frames are gone, as those of the page it replaced,
+// loaded. The notes of runs whose frames are gone by then, as those of the page it replaced,
 // are of no run still on.
 self.addEventListener('message', event => {
   if (!event.source || !event.data?.alarmsAskUpdate) return;
