@@ -13,8 +13,7 @@ const RELOAD_MS = 15000;
 let verdict = null;
 export function isolate(error) {
   if (!verdict) {
-    // Whatever the verdict, the page answers the worker that serves it and hears of new
-    // versions.
+    // Whatever the verdict, the page hears of new versions from the worker that serves it.
     listenToWorker();
     verdict = decide(error);
   }
