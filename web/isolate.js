@@ -8,7 +8,7 @@
 // not at all, under the name of its version, so a rebuilt program never meets a stale copy of
 // another file. Each visit is served from the version kept; meanwhile the worker asks the host
 // for files.json and fetches a new version beside it, which the next visit takes, never one
-// while a program of the site is in a run.
+// while a program of the site is in a run. The page hears of it and offers to load it.
 
 const ISOLATION = {
   'Cross-Origin-Opener-Policy': 'same-origin',
@@ -17,11 +17,15 @@ const ISOLATION = {
 const FOLDER = new URL('./', self.location).href;
 const MANIFEST = FOLDER + 'files.json';
 const PREFIX = 'alarms-site-';
-// The worker's own notes, kept across its restarts: which version the site is served from, and
-// which programs are in a run.
+// The worker's notes, kept across its restarts: which version the site is served from, and
+// which programs are in a run. Each program's frame writes its own run's note, from its first
+// key to its end, inside a lock named as the note (program.js); each page that runs programs
+// holds a lock of its own under PAGES while it lives (update.js). The browser lets a lock go
+// with its holder, however that goes.
 const STATE = 'alarms-state';
 const SERVED = FOLDER + '.served';
 const RUNNING = FOLDER + '.running/';
+const PAGES = FOLDER + '.page/';
 // A network that takes longer than this to answer counts as lost; nothing waits for it.
 const ASK_MS = 60000;
 // The files the page asks for come first: the rest of the site is fetched once the page has
@@ -33,12 +37,16 @@ const QUIET_MS = 300;
 self.addEventListener('install', () => self.skipWaiting());
 self.addEventListener('activate', event => event.waitUntil(self.clients.claim()));
 
-function withIsolation(response) {
+// kept: a file of the version served, which the browser's own caches must not keep instead,
+// or a load after the worker has taken a new version may run files of the old one (Chromium
+// takes a reload's modules from its memory cache, asking no worker).
+function withIsolation(response, kept = false) {
   // An opaque or error response has no headers to add to.
   if (response.type === 'opaque' || response.type === 'opaqueredirect' || response.status === 0)
     return response;
   const headers = new Headers(response.headers);
   for (const [name, value] of Object.entries(ISOLATION)) headers.set(name, value);
+  if (kept) headers.set('Cache-Control', 'no-cache');
   return new Response(response.body,
                       {status: response.status, statusText: response.statusText, headers});
 }
@@ -78,29 +86,60 @@ async function serve(name) {
     if (other.startsWith(PREFIX) && other !== name) await caches.delete(other);
 }
 
-// A version may be taken at a load of the page only while no program of the site is in a run
-// and no other window of it is open, whose restart must not load programs of another build.
-async function mayTake() {
-  const windows = await self.clients.matchAll({type: 'window'});
-  if (windows.filter(client => client.frameType === 'top-level').length > 1) return false;
-  const open = new Set(windows.map(client => client.id));
-  const state = await caches.open(STATE);
-  let running = false;
-  for (const request of await state.keys()) {
-    if (!request.url.startsWith(RUNNING)) continue;
-    if (open.has(request.url.slice(RUNNING.length))) running = true;
-    else await state.delete(request);
+// A kept version newer than the one served, whole, not the one being fetched: the newest.
+async function waiting() {
+  const now = await servedVersion();
+  let found = null;
+  for (const name of await caches.keys()) {
+    if (name.startsWith(PREFIX) && name !== now?.name && name !== filling?.name &&
+        await whole(name)) found = name;
   }
-  return !running;
+  return found;
 }
 
-// A program's frame says when its run begins and when it ends.
+async function heldLocks() {
+  const {held} = await navigator.locks.query();
+  return new Set(held.map(lock => lock.name));
+}
+
+// Forgets the notes of runs whose frames are gone; says whether there were any notes.
+async function forgetEnded(notes, held) {
+  const state = await caches.open(STATE);
+  for (const note of notes) if (!held.has(note.url)) await state.delete(note);
+  return notes.length > 0;
+}
+
+async function runNotes() {
+  return (await (await caches.open(STATE)).keys()).filter(note => note.url.startsWith(RUNNING));
+}
+
+// A version may be taken at a load of the page only while no program of the site is in a run
+// and no other page of it with programs is open, whose restart must not load programs of
+// another build. Looked at only when a version waits, in notes and locks that nothing sends
+// the worker, so that nothing keeps it awake through a run. The browser's list of windows
+// cannot tell: Chromium leaves out a page being reloaded, and may keep listing the first
+// document of a visit, never isolated, after the page has reloaded itself. A reloaded page's
+// frames may be gone by the time its load reaches the worker too, their locks with them, so a
+// note whose frame is gone holds back the load that finds it, most likely the reload that ended
+// its run, and only that one: it is forgotten then.
+async function mayTake() {
+  if (!navigator.locks) return !(await self.clients.matchAll({type: 'window'})).length;
+  const held = await heldLocks();
+  if ([...held].filter(name => name.startsWith(PAGES)).length > 1) return false;
+  return !await forgetEnded(await runNotes(), held);
+}
+
+// A page just loaded asks whether a newer version waits, which it may have missed while it
+// loaded. The notes of runs whose frames are gone by then, as those of the page it replaced,
+// are of no run still on.
 self.addEventListener('message', event => {
-  const what = event.data && event.data.alarmsRun;
-  if (!event.source || !what) return;
-  event.waitUntil(caches.open(STATE).then(state => what === 'running' ?
-      state.put(RUNNING + event.source.id, new Response('')) :
-      state.delete(RUNNING + event.source.id)));
+  if (!event.source || !event.data?.alarmsAskUpdate) return;
+  event.waitUntil((async () => {
+    const notes = await runNotes();
+    if (notes.length && navigator.locks) await forgetEnded(notes, await heldLocks());
+    const name = await waiting();
+    if (name) event.source.postMessage({alarmsUpdate: name.slice(PREFIX.length)});
+  })());
 });
 
 async function sha256(buffer) {
@@ -162,7 +201,7 @@ async function fill(version) {
 }
 
 // Asks the host for its version and fetches it when it is new. With nothing served yet it is
-// served at once; otherwise the windows hear that it waits for the next load.
+// served at once; otherwise the windows hear that it waits for the next load or their consent.
 async function askOnce() {
   const response =
       await fetch(MANIFEST, {cache: 'no-store', signal: AbortSignal.timeout(ASK_MS)});
@@ -218,17 +257,15 @@ async function respond(event) {
   if (request.mode === 'navigate' && request.destination === 'document') {
     // A load of the page takes a version fetched earlier, if it may, and asks for a newer one
     // meanwhile.
-    const now = await servedVersion();
-    const next = await caches.keys().then(names => names.filter(
-        name => name.startsWith(PREFIX) && name !== now?.name && name !== filling?.name));
-    for (const name of next) if (await whole(name) && await mayTake()) await serve(name);
+    const next = await waiting();
+    if (next && await mayTake()) await serve(next);
     event.waitUntil(ask());
   }
   const file = fileOf(request);
   const version = await servedVersion();
   if (version && file !== null) {
     const hit = await version.cache.match(FOLDER + file);
-    if (hit) return withIsolation(hit);
+    if (hit) return withIsolation(hit, true);
   }
   // Nothing kept yet, or a file outside the list: the host's, or the browser's own error page.
   const response = await fetch(request);

@@ -3,6 +3,8 @@
 // service worker beside this page (isolate.js) adds them, and the page reloads once it serves
 // it. isolate() says how it went, as the kind of notice the page shows instead of the programs
 // ("isolated" where they can start).
+import {listenToWorker} from './update.js';
+
 const RELOADED = 'alarms-reloaded-for-isolation';
 // A mark older than this is from an earlier visit, not from the reload just made.
 const RELOAD_MS = 15000;
@@ -10,7 +12,11 @@ const RELOAD_MS = 15000;
 // Decided once for each load of the page: the first module asks before it loads the rest.
 let verdict = null;
 export function isolate(error) {
-  verdict ??= decide(error);
+  if (!verdict) {
+    // Whatever the verdict, the page hears of new versions from the worker that serves it.
+    listenToWorker();
+    verdict = decide(error);
+  }
   return verdict;
 }
 

@@ -37,21 +37,38 @@ var Module = {
     warmed = null;
   },
   onRuntimeInitialized: () => host.ready(window),
+  // The page is told once the run's note is gone, since it takes this frame away then.
   onExit: status => {
-    tellWorker('ended');
-    host.exited(window, status);
+    tellWorker('ended').then(() => host.exited(window, status));
   },
   onAbort: what => {
-    tellWorker('ended');
-    host.failed(window, 'abort: ' + what);
+    tellWorker('ended').then(() => host.failed(window, 'abort: ' + what));
   },
   printErr: text => console.warn(program + ': ' + text),
 };
 
 // The site's service worker, where one serves it, takes no new version while a run is on: from
-// the first key to the program's end.
+// the first key to the program's end this frame leaves a note among the worker's (isolate.js),
+// inside a lock named as it, which the browser lets go with the frame: a note whose lock is
+// gone is of a frame that ended in its run. Nothing wakes the worker for it.
+const RUN_NOTE = new URL('.running/' + crypto.randomUUID(), location).href;
+let endRun = null;
+const runEnded = new Promise(ended => { endRun = ended; });
+// Settled once the note of a run, if one was left, is gone again.
+let noted = Promise.resolve();
 function tellWorker(what) {
-  navigator.serviceWorker?.controller?.postMessage({alarmsRun: what});
+  if (!navigator.serviceWorker?.controller || !navigator.locks) return noted;
+  if (what === 'running') {
+    noted = navigator.locks.request(RUN_NOTE, async () => {
+      const notes = await caches.open('alarms-state');
+      await notes.put(RUN_NOTE, new Response(''));
+      await runEnded;
+      await notes.delete(RUN_NOTE);
+    }).catch(() => null);
+  } else {
+    endRun();
+  }
+  return noted;
 }
 let keyed = false;
 

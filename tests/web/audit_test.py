@@ -5,8 +5,9 @@ usage: audit_test.py --site FOLDER --node-modules FOLDER --browser NAME=PATH
        (NAME chromium or firefox, driven by audit.js; or webkit, PATH WebKitWebDriver)
 
 Serves the built page with web/serve.py and walks it, in one load, through the states of
-audit_walk.js: the title, mid-run, the closing screen, the step view open, the enlarged timeline,
-a phone's 390x844, a file refused, an opened run, runs compared. In each, axe-core checks WCAG 2.0, 2.1 and 2.2
+audit_walk.js: the title with a new version of the site on offer (from then on), mid-run, the
+closing screen, the step view open, the enlarged timeline, a phone's 390x844, a file refused, an
+opened run, runs compared. In each, axe-core checks WCAG 2.0, 2.1 and 2.2
 at A and AA and its best practices. Every violation fails the test, but for those ALLOWED names
 with its reason; an allowed one that no longer occurs fails it too, so that no reason outlives
 its finding.

@@ -44,7 +44,12 @@ window.auditWalk = (() => {
       box => visible(box) && box.textContent.trim());
 
   const steps = [
-    {name: 'title', size: DESK, ready: () => allShow(window.auditTexts.title), audit: true},
+    // With a new version of the site on offer in the header from here on, as the service
+    // worker (none serves this load) tells the page of one.
+    {name: 'title', act: () => navigator.serviceWorker.dispatchEvent(
+        new MessageEvent('message', {data: {alarmsUpdate: 'audit'}})),
+     size: DESK, ready: () => allShow(window.auditTexts.title) && button('Neue Version laden'),
+     audit: true},
     {name: 'mid-run', act: () => document.getElementById('panes').focus(), key: ' ',
      ready: () => allShow('Idx:'), audit: true},
     {name: 'closing', ready: () => allShow(window.auditTexts.closing), audit: true},

@@ -1,6 +1,7 @@
 'use strict';
-// Reloads the alarm page on a plain static host the ways a class does, and runs it once more
-// with the host gone, and opens the example run then, for reload_test.py to check.
+// Reloads the alarm page on a plain static host the ways a class does, runs it once more with
+// the host gone, takes the new build it offers, and opens the example run then, for
+// reload_test.py to check.
 //   node reload.js SESSION.json
 // SESSION names the page's address, the browser and its program, and where to write the
 // result. Whenever the host must change, the driver writes one line on stdout ("half", "whole"
@@ -54,7 +55,29 @@ async function keptVersions(count) {
   return whole >= count;
 }
 
-// One run from the title to the end, as web_test.py's first run records it.
+// Run in the page: the offer of a new version, once it shows with its button enabled or not
+// as wanted; with when this document began, to tell whether the page reloaded since.
+function offer(disabled) {
+  const line = document.querySelector('header .update.offered');
+  const button = line?.querySelector('button');
+  if (!button || button.disabled !== disabled) return null;
+  return {text: line.querySelector('[role="status"]').textContent, disabled: button.disabled,
+          why: document.getElementById(button.getAttribute('aria-describedby'))?.textContent,
+          began: performance.timeOrigin};
+}
+
+async function offered(page, disabled) {
+  try {
+    return await (await page.waitForFunction(offer, {timeout: 10000, polling: 100}, disabled))
+        .jsonValue();
+  } catch (error) {
+    return {missing: await page.evaluate(
+        () => document.querySelector('header .update')?.outerHTML ?? 'no line')};
+  }
+}
+
+// One run from the title to the end, as web_test.py's first run records it, and the offer of
+// a new version through it, which waits for the run's end.
 async function run(page, result) {
   // The terminals draw what they received on a later frame, and so do their rows for screen
   // readers.
@@ -64,6 +87,7 @@ async function run(page, result) {
   await earlyInSecond();
   result.startKeyAt = Date.now();
   await page.keyboard.press(' ');
+  result.offers.running = await offered(page, true);
   await page.waitForFunction(allPanesHave, {timeout: 40000}, CLOSING_WAIT);
   await page.waitForFunction(showsAndReads, {timeout: 30000}, CLOSING_WAIT);
   result.closingScreens = await page.evaluate(readScreens);
@@ -73,10 +97,11 @@ async function run(page, result) {
   await page.waitForFunction(() => window.alarmPanes.every(entry => entry.exit !== null),
                              {timeout: 10000});
   result.first = await page.evaluate(() => window.alarmPanes);
+  result.offers.ended = await offered(page, false);
 }
 
 async function main() {
-  const result = {errors: [], loads: {}};
+  const result = {errors: [], loads: {}, offers: {}};
   const browser = await shared.launch(session.browser, session.executable,
                                       {width: 1280, height: 700});
   try {
@@ -114,26 +139,31 @@ async function main() {
     await host('half');
     await page.reload({waitUntil: 'load'});
     result.loads.half = await loaded(page);
-    // The whole new build is fetched while a load runs from the old one, and the next load
-    // takes it.
+    // The whole new build is fetched while a load runs from the old one, and the page offers
+    // it.
     await host('whole');
     await page.reload({waitUntil: 'load'});
     result.loads.fetching = await loaded(page);
     await page.waitForFunction(keptVersions, {timeout: 30000, polling: 100}, 2);
-    // Never in the middle of a run: a reload then keeps the build the run had.
+    result.offers.found = await offered(page, false);
+    // Never in the middle of a run: the offer waits, and a reload keeps the build the run had.
     await page.focus('#panes');
     await page.keyboard.press(' ');
     await page.waitForFunction(allPanesHave, {timeout: 10000}, 'Idx:');
+    result.offers.midRun = await offered(page, true);
     await page.reload({waitUntil: 'load'});
     result.loads.inRun = await loaded(page);
-    await page.reload({waitUntil: 'load'});
-    result.loads.whole = await loaded(page);
 
-    // With the host gone, the page starts from what the worker keeps and runs to the end.
+    // With the host gone, the page runs to the end from what the worker keeps, still at the
+    // old build, which it offers to leave once the run has ended; the new one then starts
+    // without the host too.
     await host('stop');
-    await page.reload({waitUntil: 'load'});
-    result.loads.offline = await loaded(page);
-    if (result.loads.offline?.titled) await run(page, result);
+    if (result.loads.inRun?.titled) await run(page, result);
+    if (result.offers.ended?.disabled === false) {
+      await Promise.all([page.waitForNavigation({waitUntil: 'load'}),
+                         page.click('header .update button')]);
+      result.loads.offline = await loaded(page);
+    }
     // The example run comes from what the worker keeps too.
     await page.click('header .runs .example');
     await page.waitForFunction(() => document.querySelector('.pane.recorded') ||

@@ -8,9 +8,10 @@ For each browser a fresh host with none of the isolation headers, where the page
 worker must add them. reload.js reloads the page mid-run and again (in Chromium also past the
 worker, as Ctrl+Shift+R does, and by a change of the device emulation), and each load must reach
 the title in every program's pane, isolated. Then the host gets a new build: half copied, the page
-must keep the old one whole; wholly copied, it must take the new one. Then the host stops, and
-the page must still start from the kept files and pass web_test.py's checks of a first run,
-and open the example run.
+must keep the old one whole; wholly copied, it must offer the new one, and keep the old one at a
+reload mid-run. Then the host stops, and the page must pass web_test.py's checks of a first run
+from the kept files, the offer waiting until the run has ended; used, it must take the new build,
+which must start without the host and open the example run.
 """
 
 import argparse
@@ -83,8 +84,8 @@ def drive(args, browser, executable, url, site, server):
 
 def check_loads(loads, browser):
     # mark: which build the load got, None for the first.
-    want = {'first': None, 'midRun': None, 'again': None, 'half': None, 'whole': 2,
-            'offline': 2}
+    want = {'first': None, 'midRun': None, 'again': None, 'half': None, 'fetching': None,
+            'inRun': None, 'offline': 2}
     if browser == 'chromium':
         want.update(hard=None, emulation=None)
     for name, mark in want.items():
@@ -92,6 +93,22 @@ def check_loads(loads, browser):
         if not load or not (load['titled'] and load['isolated']) or load['mark'] != mark:
             raise Failure(f'load "{name}" reached {load}, expected the title in all panes, '
                           f'isolated, of build {mark}')
+
+
+def check_offers(offers):
+    """The new build on offer: its button enabled while no run is on and disabled, saying why,
+    through a run; the page never reloading by itself meanwhile."""
+    want = {'found': False, 'midRun': True, 'running': True, 'ended': False}
+    for name, disabled in want.items():
+        offer = offers.get(name) or {}
+        if offer.get('disabled') is not disabled or not offer.get('text') or not offer.get('why'):
+            raise Failure(f'offer "{name}": {offer}, expected its button '
+                          f'{"disabled" if disabled else "enabled"}, with its text and why')
+    for before, after in (('found', 'midRun'), ('running', 'ended')):
+        if offers[before]['began'] != offers[after]['began']:
+            raise Failure(f'the page reloaded by itself between offers "{before}" and "{after}"')
+    if offers['running']['why'] == offers['ended']['why']:
+        raise Failure(f'the offer says the same in a run and after it: {offers["ended"]["why"]!r}')
 
 
 def check_example(example):
@@ -123,6 +140,7 @@ def main():
                 result = drive(args, browser, executable, root + 'klasse/alarme/', site, server)
                 check_page_errors(result)
                 check_loads(result['loads'], browser)
+                check_offers(result['offers'])
                 check_first_run(result)
                 check_example(result['example'])
             except (Failure, subprocess.SubprocessError, KeyError, ValueError) as failure:
