@@ -73,8 +73,12 @@ export function listenToWorker() {
   if (!worker) return;
   // Only an isolated page runs programs.
   if (window.crossOriginIsolated) {
-    navigator.locks?.request(PAGES + crypto.randomUUID(), () => new Promise(() => {}))
-        .catch(() => null);
+    // Let go as the page is left: with the lock held until the page was gone, Firefox never
+    // said the next page had loaded.
+    let release = null;
+    navigator.locks?.request(PAGES + crypto.randomUUID(),
+                             () => new Promise(done => { release = done; })).catch(() => null);
+    window.addEventListener('beforeunload', () => release?.());
   }
   // The worker's messages wait until the document is parsed, its header there.
   worker.addEventListener('message', event => {
