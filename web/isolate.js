@@ -26,6 +26,8 @@ const STATE = 'alarms-state';
 const SERVED = FOLDER + '.served';
 const RUNNING = FOLDER + '.running/';
 const PAGES = FOLDER + '.page/';
+// What a run's note says once a load has found it.
+const SEEN = 'seen';
 // A network that takes longer than this to answer counts as lost; nothing waits for it.
 const ASK_MS = 60000;
 // The files the page asks for come first: the rest of the site is fetched once the page has
@@ -102,11 +104,31 @@ async function heldLocks() {
   return new Set(held.map(lock => lock.name));
 }
 
-// Forgets the notes of runs whose frames are gone; says whether there were any notes.
-async function forgetEnded(notes, held) {
+// Forgets the notes of runs whose frames are gone.
+async function forgetEnded(held) {
   const state = await caches.open(STATE);
-  for (const note of notes) if (!held.has(note.url)) await state.delete(note);
-  return notes.length > 0;
+  for (const note of await runNotes()) if (!held.has(note.url)) await state.delete(note);
+}
+
+// Whether the runs noted hold back this load. A run whose frame lives does. A note whose frame
+// is gone is of a run that a reload or a closed window ended: it holds back the first load that
+// finds it, most likely that reload, and no later one. Chromium may let the frames of a page it
+// reloads go before that reload reaches the worker, or only after the next page has loaded,
+// so a note is marked once a load has found it, and forgotten once its frame is gone.
+async function runsHoldBack(held) {
+  const state = await caches.open(STATE);
+  let hold = false;
+  for (const note of await runNotes()) {
+    const seen = (await (await state.match(note))?.text()) === SEEN;
+    if (held.has(note.url)) {
+      hold = true;
+      if (!seen) await state.put(note, new Response(SEEN));
+    } else {
+      hold ||= !seen;
+      await state.delete(note);
+    }
+  }
+  return hold;
 }
 
 async function runNotes() {
@@ -119,14 +141,13 @@ async function runNotes() {
 // the worker, so that nothing keeps it awake through a run. The browser's list of windows
 // cannot tell: Chromium leaves out a page being reloaded, and may keep listing the first
 // document of a visit, never isolated, after the page has reloaded itself. A reloaded page's
-// frames may be gone by the time its load reaches the worker too, their locks with them, so a
-// note whose frame is gone holds back the load that finds it, most likely the reload that ended
-// its run, and only that one: it is forgotten then.
+// frames may be gone by the time its load reaches the worker too, their locks with them; the
+// notes then tell (runsHoldBack).
 async function mayTake() {
   if (!navigator.locks) return !(await self.clients.matchAll({type: 'window'})).length;
   const held = await heldLocks();
   if ([...held].filter(name => name.startsWith(PAGES)).length > 1) return false;
-  return !await forgetEnded(await runNotes(), held);
+  return !await runsHoldBack(held);
 }
 
 // A page just loaded asks whether a newer version waits, which it may have missed while it
@@ -135,8 +156,7 @@ async function mayTake() {
 self.addEventListener('message', event => {
   if (!event.source || !event.data?.alarmsAskUpdate) return;
   event.waitUntil((async () => {
-    const notes = await runNotes();
-    if (notes.length && navigator.locks) await forgetEnded(notes, await heldLocks());
+    if (navigator.locks) await forgetEnded(await heldLocks());
     const name = await waiting();
     if (name) event.source.postMessage({alarmsUpdate: name.slice(PREFIX.length)});
   })());
