@@ -186,8 +186,9 @@ function openFitted(box, panes, closed) {
     height = Math.min(height, share.height);
   }
   const fits = size => {
-    const {width: wide, height: high} = reckoned(probe, size);
-    return Math.round(wide) <= width + 0.5 && Math.round(high) <= height + 0.5;
+    const at = reckoned(probe, size);
+    return Boolean(at) && Math.round(at.width) <= width + 0.5 &&
+           Math.round(at.height) <= height + 0.5;
   };
   let size = Math.floor(Math.min(at * width / screen.width, at * height / screen.height) * 4) / 4;
   size = Math.max(LEAST_TERMINAL_FONT, Math.min(MOST_TERMINAL_FONT, size));
