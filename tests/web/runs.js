@@ -50,8 +50,9 @@ async function compare(page, result) {
   await page.waitForFunction(() => !document.getElementById('compare').hidden, {timeout: 10000});
   await page.select('#compare select', 'alarms_threaded');
   result.compared = await steady(page, readComparison);
-  // A band of the third run opens the step view of that run's screen.
-  const band = await page.$('#compare .compare-run:nth-child(3) .garble');
+  // A band opens the step view of that run's screen: the first band compared, since the live
+  // run, saved as the third, may have garbled none on a busy machine; the example always has.
+  const band = await page.$('#compare .compare-run .garble');
   if (band) {
     // Where puppeteer clicks it, scrolled into view: the middle of what shows of it.
     await band.click();
@@ -70,6 +71,8 @@ async function compare(page, result) {
       return hit && `${hit.tagName}.${hit.getAttribute('class')}`;
     }, x, y);
     await page.keyboard.press('Escape');
+  } else {
+    result.clickedOn = 'nothing: no run compared has a band';
   }
   const twenty = Array.from({length: 18}, (_, n) => [`lauf-${n + 1}.json`, saved]);
   twenty.splice(5, 0, ['kaputt.json', saved.slice(0, 1000)]);
