@@ -16,6 +16,13 @@ const px = value => parseFloat(value) || 0;
 // The room each pane's terminal was last fitted in.
 const fitted = new WeakMap();
 
+// The least room of the panes' shares, and the key it is remembered by.
+function leastOf(shares) {
+  const width = Math.min(...shares.map(share => share.width));
+  const height = Math.min(...shares.map(share => share.height));
+  return {width, height, asked: `${width} ${height}`};
+}
+
 // What a pane spends inside its border on anything but its terminal and its timeline's
 // drawing, in px high.
 function chromeOf(pane) {
@@ -58,17 +65,13 @@ function bestColumns(box, count, chrome, cells, inset) {
 // others change their font once: each change makes a terminal measure its font and draw anew.
 function fitTerminals(panes, room) {
   const shown = panes.map(pane => pane.term.element.querySelector('.xterm-screen'));
-  let width = Infinity, height = Infinity;
-  for (const [index, pane] of panes.entries()) {
-    const share = room(pane);
-    if (!shown[index].offsetWidth || !shown[index].offsetHeight || !share.width) return false;
-    width = Math.min(width, share.width);
-    height = Math.min(height, share.height);
-  }
+  const shares = panes.map(room);
+  if (shares.some((share, index) => !shown[index].offsetWidth || !shown[index].offsetHeight ||
+                                    !share.width)) return false;
+  const {width, height, asked} = leastOf(shares);
   const [probe] = panes, [screen] = shown;
   const now = probe.term.options.fontSize;
   // The least room as before and every terminal at its font: nothing to measure.
-  const asked = `${width} ${height}`;
   // Cells are rounded to whole pixels, so a size can come out a little larger than its share.
   const tooLarge = () => screen.offsetWidth > width + 0.5 || screen.offsetHeight > height + 0.5;
   if (fitted.get(probe) === asked && panes.every(pane => pane.term.options.fontSize === now) &&
@@ -179,12 +182,7 @@ function openFitted(box, panes, closed) {
     return;
   }
   const shared = arrange(box, panes, {wide: screen.width / at, high: screen.height / at});
-  let width = Infinity, height = Infinity;
-  for (const pane of panes) {
-    const share = roomOf(pane, shared);
-    width = Math.min(width, share.width);
-    height = Math.min(height, share.height);
-  }
+  const {width, height, asked} = leastOf(panes.map(pane => roomOf(pane, shared)));
   const fits = size => {
     const at = reckoned(probe, size);
     return Boolean(at) && Math.round(at.width) <= width + 0.5 &&
@@ -196,7 +194,7 @@ function openFitted(box, panes, closed) {
   while (size < MOST_TERMINAL_FONT && fits(size + 0.25)) size += 0.25;
   closed.forEach(pane => {
     pane.open(size);
-    fitted.set(pane, `${width} ${height}`);
+    fitted.set(pane, asked);
   });
 }
 
